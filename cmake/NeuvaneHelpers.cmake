@@ -18,3 +18,16 @@ function(neuvane_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# neuvane_module(name sources...): a module library of the module's code and more sources.
+function(neuvane_module name)
+  add_library(${name} SHARED ${ARGN})
+  # Linked directly, the object library puts its objects into the module.
+  target_link_libraries(${name} PRIVATE module_code)
+  set_target_properties(${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/module/exports.map)
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/module/exports.map -Wl,--no-undefined)
+endfunction()

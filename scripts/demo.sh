@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing and builds everything.
+# Installs what is missing, builds everything and runs the demonstration on the built-in recording.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" >/dev/null
+tree=$("$root/scripts/build.sh")
+"$tree/bin/kymora" demo "$@"

@@ -1,0 +1,317 @@
+#include "host/framework/framework_object.h"
+
+#include <algorithm>
+#include <new>
+
+#include "foundation/qmk_string.h"
+
+namespace zeb {
+
+namespace {
+
+// The name a class object reports, or empty.
+std::u16string ClassName(IZEBClassObject* object) {
+  BSTR name = nullptr;
+  std::u16string text;
+  if (SUCCEEDED(object->GetName(&name)) && name) text.assign(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+std::u16string MessageClassName(IMsgIdMessageClassObject* object) {
+  BSTR name = nullptr;
+  std::u16string text;
+  if (SUCCEEDED(object->GetName(0, &name)) && name) text.assign(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+std::u16string TextOf(IQMKString* rep) {
+  const QMK::String text(rep);
+  return std::u16string(text.View());
+}
+
+}  // namespace
+
+Framework& Framework::Instance() {
+  static Framework framework;
+  return framework;
+}
+
+HRESULT Framework::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (iid == IUnknown::kIid || iid == IZEBObjectFactory::kIid) {
+    *out = static_cast<IZEBObjectFactory*>(this);
+  } else if (iid == IMessageRouter::kIid) {
+    *out = static_cast<IMessageRouter*>(this);
+  } else if (iid == IObserverRegistry::kIid) {
+    *out = static_cast<IObserverRegistry*>(this);
+  } else if (iid == IMsgIdService::kIid) {
+    *out = static_cast<IMsgIdService*>(this);
+  } else if (iid == IMessageFactory::kIid) {
+    *out = static_cast<IMessageFactory*>(this);
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+ULONG Framework::AddRef() { return ++refs_; }
+
+ULONG Framework::Release() { return --refs_; }
+
+HRESULT Framework::CreateObject(IUnknown* /*outer*/, uint32_t /*typeId*/, REFIID /*iid*/,
+                                void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  // No framework object types exist yet.
+  return CLASS_E_CLASSNOTAVAILABLE;
+}
+
+HRESULT Framework::GetClassObject(uint32_t typeId, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ComPtr<IZEBClassObject> found = FindClassObject(typeId);
+  if (!found) return CLASS_E_CLASSNOTAVAILABLE;
+  const HRESULT hr = found->QueryInterface(iid, out);
+  if (FAILED(hr)) *out = nullptr;
+  return hr;
+}
+
+HRESULT Framework::RegisterClassObject(IZEBClassObject* classObject) {
+  if (!classObject) return E_POINTER;
+  try {
+    // Asked before the lock: a class object may call the framework while it answers.
+    ClassEntry entry{{0, std::nullopt, {}}, classObject};
+    const HRESULT hr = classObject->GetTypeId(&entry.info.typeId);
+    if (FAILED(hr)) return hr;
+    const GUID* category = nullptr;
+    if (SUCCEEDED(classObject->GetCategory(&category)) && category)
+      entry.info.category = *category;
+    entry.info.name = ClassName(classObject);
+    std::lock_guard lock(mutex_);
+    classes_.push_back(std::move(entry));
+    classObject->AddRef();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
+  if (!message) return E_POINTER;
+  if (!origin) return S_FALSE;
+  // Until the handler tree is walked, the origin is the only handler asked.
+  const HRESULT handled = origin->HandleMessage(message);
+  if (FAILED(handled)) return handled;
+  return handled != 0 ? S_OK : S_FALSE;
+}
+
+HRESULT Framework::AddObservation(IUnknown* subject, IObserver* observer) {
+  if (!subject || !observer) return E_POINTER;
+  try {
+    std::lock_guard lock(mutex_);
+    const auto pair = std::make_pair(subject, observer);
+    if (std::find(observations_.begin(), observations_.end(), pair) != observations_.end())
+      return S_FALSE;
+    observations_.push_back(pair);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Framework::RemoveObservation(IUnknown* subject, IObserver* observer) {
+  std::lock_guard lock(mutex_);
+  const auto it =
+      std::find(observations_.begin(), observations_.end(), std::make_pair(subject, observer));
+  if (it == observations_.end()) return S_FALSE;
+  observations_.erase(it);
+  return S_OK;
+}
+
+HRESULT Framework::RemoveObserver(IObserver* observer) {
+  std::lock_guard lock(mutex_);
+  const size_t removed = std::erase_if(
+      observations_, [observer](const auto& pair) { return pair.second == observer; });
+  return removed ? S_OK : S_FALSE;
+}
+
+HRESULT Framework::GetClassNumber(const GUID* guid, uint32_t* out) {
+  if (!guid || !out) return E_POINTER;
+  try {
+    std::lock_guard lock(mutex_);
+    if (auto it = classNumbers_.find(*guid); it != classNumbers_.end()) {
+      *out = it->second;
+      return S_OK;
+    }
+    const uint32_t number = kFirstClassNumber + static_cast<uint32_t>(classGuids_.size());
+    if (number > kLastClassNumber) {
+      *out = 0;
+      return E_OUTOFMEMORY;
+    }
+    classGuids_.push_back(*guid);
+    classNumbers_.emplace(*guid, static_cast<uint16_t>(number));
+    *out = number;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    *out = 0;
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Framework::GetClassGuid(uint32_t classNumber, const GUID** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  std::lock_guard lock(mutex_);
+  if (classNumber < kFirstClassNumber || classNumber - kFirstClassNumber >= classGuids_.size())
+    return E_INVALIDARG;
+  *out = &classGuids_[classNumber - kFirstClassNumber];
+  return S_OK;
+}
+
+HRESULT Framework::SetIdName(uint32_t /*reserved*/, uint32_t id, IQMKString* name) {
+  try {
+    const std::u16string text = TextOf(name);
+    if (text.empty()) return E_INVALIDARG;
+    std::lock_guard lock(mutex_);
+    NameId(id, text);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Framework::GetIdName(uint32_t /*reserved*/, uint32_t id, IQMKString** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  try {
+    std::u16string name;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = idNames_.find(id); it != idNames_.end()) {
+        name = it->second;
+      } else {
+        // Not a named message id: the name of the newest class of that type, if any.
+        for (auto c = classes_.rbegin(); c != classes_.rend() && name.empty(); ++c)
+          if (c->info.typeId == id) name = c->info.name;
+      }
+    }
+    if (name.empty()) return E_INVALIDARG;
+    *out = QMK::String(name.c_str()).AddRefRep();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Framework::GetIdOfName(uint32_t /*reserved*/, IQMKString* name, uint32_t* out) {
+  if (!out) return E_POINTER;
+  try {
+    const std::u16string text = TextOf(name);
+    if (text.empty()) return S_FALSE;
+    std::lock_guard lock(mutex_);
+    if (auto it = namedIds_.find(text); it != namedIds_.end()) {
+      *out = it->second;
+      return S_OK;
+    }
+    for (auto c = classes_.rbegin(); c != classes_.rend(); ++c) {
+      if (c->info.name == text) {
+        *out = c->info.typeId;
+        return S_OK;
+      }
+    }
+    return S_FALSE;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT Framework::RegisterMessageClass(uint32_t /*reserved*/,
+                                        IMsgIdMessageClassObject* messageClass) {
+  if (!messageClass) return E_POINTER;
+  try {
+    MessageClassEntry entry{{0, {}}, messageClass};
+    const HRESULT hr = messageClass->GetId(0, &entry.info.id);
+    if (FAILED(hr)) return hr;
+    entry.info.name = MessageClassName(messageClass);
+    std::lock_guard lock(mutex_);
+    if (!entry.info.name.empty()) NameId(entry.info.id, entry.info.name);
+    messageClasses_.push_back(std::move(entry));
+    messageClass->AddRef();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+void Framework::NameId(uint32_t id, const std::u16string& name) {
+  if (auto old = idNames_.find(id); old != idNames_.end()) {
+    if (auto back = namedIds_.find(old->second); back != namedIds_.end() && back->second == id)
+      namedIds_.erase(back);
+  }
+  idNames_[id] = name;
+  namedIds_[name] = id;
+}
+
+std::vector<ClassObjectInfo> Framework::ClassObjects() {
+  std::lock_guard lock(mutex_);
+  std::vector<ClassObjectInfo> result;
+  result.reserve(classes_.size());
+  for (const ClassEntry& entry : classes_) result.push_back(entry.info);
+  return result;
+}
+
+ComPtr<IZEBClassObject> Framework::FindClassObject(uint32_t typeId) {
+  std::lock_guard lock(mutex_);
+  for (auto it = classes_.rbegin(); it != classes_.rend(); ++it)
+    if (it->info.typeId == typeId) return ComPtr<IZEBClassObject>(it->object);
+  return nullptr;
+}
+
+std::vector<ComPtr<IZEBClassObject>> Framework::ClassObjectsOfCategory(const GUID& category) {
+  std::lock_guard lock(mutex_);
+  std::vector<ComPtr<IZEBClassObject>> result;
+  for (const ClassEntry& entry : classes_)
+    if (entry.info.category == category) result.emplace_back(entry.object);
+  return result;
+}
+
+std::vector<MessageClassInfo> Framework::MessageClasses() {
+  std::lock_guard lock(mutex_);
+  std::vector<MessageClassInfo> result;
+  result.reserve(messageClasses_.size());
+  for (const MessageClassEntry& entry : messageClasses_) result.push_back(entry.info);
+  return result;
+}
+
+uint16_t Framework::ClassNumberOf(const GUID& guid) {
+  std::lock_guard lock(mutex_);
+  const auto it = classNumbers_.find(guid);
+  return it == classNumbers_.end() ? 0 : it->second;
+}
+
+size_t Framework::ObservationCount() {
+  std::lock_guard lock(mutex_);
+  return observations_.size();
+}
+
+size_t Framework::DropRegistrations() {
+  std::vector<ClassEntry> classes;
+  std::vector<MessageClassEntry> messageClasses;
+  {
+    std::lock_guard lock(mutex_);
+    classes.swap(classes_);
+    messageClasses.swap(messageClasses_);
+    observations_.clear();
+  }
+  // Outside the lock: a last release may call back into the framework. Newest first, the
+  // reverse of registration.
+  for (auto it = messageClasses.rbegin(); it != messageClasses.rend(); ++it) it->object->Release();
+  for (auto it = classes.rbegin(); it != classes.rend(); ++it) it->object->Release();
+  return classes.size() + messageClasses.size();
+}
+
+}  // namespace zeb

@@ -1,0 +1,99 @@
+// The framework's class object: one object per process that answers every framework
+// service (object factory, router, observer registry, message-id service, message factory)
+// and keeps what modules register. zeb_registry.cpp and the library's entry point use it.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "host/framework/zeb_registry.h"
+
+namespace zeb {
+
+class Framework final : public IZEBObjectFactory,
+                        public IMessageRouter,
+                        public IObserverRegistry,
+                        public IMsgIdService,
+                        public IMessageFactory {
+ public:
+  // Class numbers handed out for GUIDs; the fixed framework families start at 0x8000.
+  static constexpr uint32_t kFirstClassNumber = 0x0100;
+  static constexpr uint32_t kLastClassNumber = kFirstFixedFamily - 1;
+
+  // Instance(): the process's framework, made on first use and kept while the library is
+  // loaded. Module caches hold its services without references, so it is never deleted
+  // by Release.
+  static Framework& Instance();
+
+  HRESULT QueryInterface(REFIID iid, void** out) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+
+  // IZEBObjectFactory
+  HRESULT CreateObject(IUnknown* outer, uint32_t typeId, REFIID iid, void** out) override;
+  HRESULT GetClassObject(uint32_t typeId, REFIID iid, void** out) override;
+  HRESULT RegisterClassObject(IZEBClassObject* classObject) override;
+
+  // IMessageRouter
+  HRESULT RouteMessage(IMessage* message, IMessageHandler* origin) override;
+
+  // IObserverRegistry
+  HRESULT AddObservation(IUnknown* subject, IObserver* observer) override;
+  HRESULT RemoveObservation(IUnknown* subject, IObserver* observer) override;
+  HRESULT RemoveObserver(IObserver* observer) override;
+
+  // IMsgIdService
+  HRESULT GetClassNumber(const GUID* guid, uint32_t* out) override;
+  HRESULT GetClassGuid(uint32_t classNumber, const GUID** out) override;
+  HRESULT SetIdName(uint32_t reserved, uint32_t id, IQMKString* name) override;
+  HRESULT GetIdName(uint32_t reserved, uint32_t id, IQMKString** out) override;
+  HRESULT GetIdOfName(uint32_t reserved, IQMKString* name, uint32_t* out) override;
+
+  // IMessageFactory
+  HRESULT RegisterMessageClass(uint32_t reserved,
+                               IMsgIdMessageClassObject* messageClass) override;
+
+  // The query side of zeb_registry.h.
+  std::vector<ClassObjectInfo> ClassObjects();
+  ComPtr<IZEBClassObject> FindClassObject(uint32_t typeId);
+  std::vector<ComPtr<IZEBClassObject>> ClassObjectsOfCategory(const GUID& category);
+  std::vector<MessageClassInfo> MessageClasses();
+  uint16_t ClassNumberOf(const GUID& guid);
+  size_t ObservationCount();
+  size_t DropRegistrations();
+
+ private:
+  Framework() = default;
+  // Registrations left at unload are forgotten, not released: the modules that made them
+  // may be gone. The host drops them first.
+  ~Framework() = default;
+
+  struct ClassEntry {
+    ClassObjectInfo info;
+    IZEBClassObject* object;  // one reference
+  };
+  struct MessageClassEntry {
+    MessageClassInfo info;
+    IMsgIdMessageClassObject* object;  // one reference
+  };
+
+  void NameId(uint32_t id, const std::u16string& name);  // under mutex_
+
+  std::mutex mutex_;
+  std::atomic<ULONG> refs_{0};
+  // Type ids and message ids live apart: a class's type id may equal a message id.
+  std::vector<ClassEntry> classes_;                     // registration order
+  std::vector<MessageClassEntry> messageClasses_;       // registration order
+  std::unordered_map<uint32_t, std::u16string> idNames_;
+  std::unordered_map<std::u16string, uint32_t> namedIds_;
+  std::unordered_map<GUID, uint16_t> classNumbers_;
+  std::deque<GUID> classGuids_;  // by class number - kFirstClassNumber; never shrinks
+  std::vector<std::pair<IUnknown*, IObserver*>> observations_;
+};
+
+}  // namespace zeb

@@ -1,0 +1,21 @@
+// The module library's entry points as the host calls them: the load and unload notification
+// (DllMain) and the registration of the module's class objects (DllRegisterClassObjects).
+#pragma once
+
+#include "platform/unknown.h"
+
+constexpr DWORD DLL_PROCESS_DETACH = 0;
+constexpr DWORD DLL_PROCESS_ATTACH = 1;
+constexpr DWORD DLL_THREAD_ATTACH = 2;
+constexpr DWORD DLL_THREAD_DETACH = 3;
+
+// ModuleInstance(): the module's own handle, given by the load notification; null before.
+HINSTANCE ModuleInstance();
+
+extern "C" {
+// Answers TRUE for every reason.
+__attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason,
+                                                    void* reserved);
+// Registers the module's class objects with the host's framework; host is not used.
+__attribute__((visibility("default"))) HRESULT DllRegisterClassObjects(IUnknown* host);
+}

@@ -1,0 +1,375 @@
+// The host recording document and the services it hands out, as far as the module calls
+// them: positions and channel references, the data document, the recording object and its
+// channel container, the recording data, the calculation service and the event enumerator.
+#pragma once
+
+#include <compare>
+
+#include "platform/unknown.h"
+#include "sdk/interface_slots.h"
+#include "sdk/qmk_string_interface.h"
+
+struct IOnlineDataSink;
+
+// TickPosition: a sample position; ordered by record, then tick. A record of INT_MAX marks
+// an invalid position.
+struct TickPosition {
+  int32_t tick;
+  int32_t record;
+
+  friend constexpr bool operator==(const TickPosition&, const TickPosition&) = default;
+  friend constexpr std::strong_ordering operator<=>(const TickPosition& a, const TickPosition& b) {
+    if (auto order = a.record <=> b.record; order != 0) return order;
+    return a.tick <=> b.tick;
+  }
+};
+static_assert(sizeof(TickPosition) == 8);
+
+// ChannelRef: the host's two-word reference of a channel or calculated channel. A document
+// channel is {channel, 0xC0000000}.
+struct ChannelRef {
+  uint32_t index;
+  uint32_t kind;
+
+  friend constexpr bool operator==(const ChannelRef&, const ChannelRef&) = default;
+};
+static_assert(sizeof(ChannelRef) == 8);
+
+inline constexpr uint32_t kChannelKindDocument = 0xC0000000;
+inline constexpr ChannelRef kNoChannel{0x80000000, 0xC0000000};
+
+// DisplayLinkRecord: a display link between a source channel and a calculation.
+struct DisplayLinkRecord {
+  ChannelRef target;
+  int32_t linkType;  // FixedMessageId::kSpikeMarkerLink for the spike markers
+  int32_t reserved;  // 0
+};
+static_assert(sizeof(DisplayLinkRecord) == 16);
+
+// EventTimingRecord: the timing an event source reports (1, 1, 0.0 without a host source).
+struct EventTimingRecord {
+  int64_t first;
+  int64_t second;
+  double value;
+};
+static_assert(sizeof(EventTimingRecord) == 24);
+
+struct IRecordingObject;
+struct IChannelContainer;
+
+// IKymoDataDocument: the host's recording document. The services of slots 8, 21, 50, 51, 52
+// and 65 are kept by the module's documents; their roles are told where they are used.
+struct IKymoDataDocument : IUnknown {
+  static constexpr IID kIid = MakeGuid("{864B2DE1-3F7F-11D1-9981-00C0DF492697}");
+  using Base = IUnknown;
+  ZEB_UNUSED_SLOT(3)
+  ZEB_UNUSED_SLOT(4)
+  ZEB_UNUSED_SLOT(5)
+  ZEB_UNUSED_SLOT(6)
+  ZEB_UNUSED_SLOT(7)
+  // The selection service; its {30720619-2F9C-4A61-AB1F-EBE679C9321F} interface reads the
+  // current selection.
+  virtual HRESULT GetService8(IUnknown** out) = 0;                          // 8
+  ZEB_UNUSED_SLOT(9)
+  ZEB_UNUSED_SLOT(10)
+  ZEB_UNUSED_SLOT(11)
+  virtual HRESULT GetChannelCount(uint32_t reserved, int32_t* out) = 0;     // 12
+  ZEB_UNUSED_SLOT(13)
+  ZEB_UNUSED_SLOT(14)
+  ZEB_UNUSED_SLOT(15)
+  // The recording object, with one reference.
+  virtual HRESULT GetRecordingObject(IRecordingObject** out) = 0;           // 16
+  ZEB_UNUSED_SLOT(17)
+  ZEB_UNUSED_SLOT(18)
+  ZEB_UNUSED_SLOT(19)
+  ZEB_UNUSED_SLOT(20)
+  virtual HRESULT GetService21(IUnknown** out) = 0;                         // 21
+  ZEB_UNUSED_SLOT(22)
+  ZEB_UNUSED_SLOT(23)
+  ZEB_UNUSED_SLOT(24)
+  ZEB_UNUSED_SLOT(25)
+  ZEB_UNUSED_SLOT(26)
+  ZEB_UNUSED_SLOT(27)
+  ZEB_UNUSED_SLOT(28)
+  ZEB_UNUSED_SLOT(29)
+  ZEB_UNUSED_SLOT(30)
+  ZEB_UNUSED_SLOT(31)
+  ZEB_UNUSED_SLOT(32)
+  ZEB_UNUSED_SLOT(33)
+  ZEB_UNUSED_SLOT(34)
+  ZEB_UNUSED_SLOT(35)
+  ZEB_UNUSED_SLOT(36)
+  ZEB_UNUSED_SLOT(37)
+  ZEB_UNUSED_SLOT(38)
+  // Recalculates the calculated channels and redraws (the module passes 0).
+  virtual HRESULT RecalculateAndRedraw(uint32_t flags) = 0;                 // 39
+  ZEB_UNUSED_SLOT(40)
+  ZEB_UNUSED_SLOT(41)
+  ZEB_UNUSED_SLOT(42)
+  ZEB_UNUSED_SLOT(43)
+  ZEB_UNUSED_SLOT(44)
+  ZEB_UNUSED_SLOT(45)
+  ZEB_UNUSED_SLOT(46)
+  ZEB_UNUSED_SLOT(47)
+  ZEB_UNUSED_SLOT(48)
+  ZEB_UNUSED_SLOT(49)
+  virtual HRESULT GetService50(IUnknown** out) = 0;                         // 50
+  virtual HRESULT GetService51(IUnknown** out) = 0;                         // 51
+  virtual HRESULT GetService52(IUnknown** out) = 0;                         // 52
+  ZEB_UNUSED_SLOT(53)
+  ZEB_UNUSED_SLOT(54)
+  ZEB_UNUSED_SLOT(55)
+  ZEB_UNUSED_SLOT(56)
+  ZEB_UNUSED_SLOT(57)
+  ZEB_UNUSED_SLOT(58)
+  ZEB_UNUSED_SLOT(59)
+  ZEB_UNUSED_SLOT(60)
+  ZEB_UNUSED_SLOT(61)
+  ZEB_UNUSED_SLOT(62)
+  ZEB_UNUSED_SLOT(63)
+  ZEB_UNUSED_SLOT(64)
+  // The selection display service (the module passes 0).
+  virtual HRESULT GetService65(uint32_t argument, IUnknown** out) = 0;      // 65
+};
+
+// IRecordingObject: the recording behind a data document (reached through its slot 16).
+struct IRecordingObject : IUnknown {
+  using Base = IUnknown;
+  ZEB_UNUSED_SLOT(3)
+  ZEB_UNUSED_SLOT(4)
+  virtual HRESULT GetChannelCount(int32_t* out) = 0;                        // 5
+  ZEB_UNUSED_SLOT(6)
+  ZEB_UNUSED_SLOT(7)
+  ZEB_UNUSED_SLOT(8)
+  ZEB_UNUSED_SLOT(9)
+  ZEB_UNUSED_SLOT(10)
+  ZEB_UNUSED_SLOT(11)
+  ZEB_UNUSED_SLOT(12)
+  ZEB_UNUSED_SLOT(13)
+  ZEB_UNUSED_SLOT(14)
+  ZEB_UNUSED_SLOT(15)
+  ZEB_UNUSED_SLOT(16)
+  ZEB_UNUSED_SLOT(17)
+  ZEB_UNUSED_SLOT(18)
+  ZEB_UNUSED_SLOT(19)
+  ZEB_UNUSED_SLOT(20)
+  ZEB_UNUSED_SLOT(21)
+  ZEB_UNUSED_SLOT(22)
+  ZEB_UNUSED_SLOT(23)
+  ZEB_UNUSED_SLOT(24)
+  ZEB_UNUSED_SLOT(25)
+  ZEB_UNUSED_SLOT(26)
+  ZEB_UNUSED_SLOT(27)
+  ZEB_UNUSED_SLOT(28)
+  ZEB_UNUSED_SLOT(29)
+  ZEB_UNUSED_SLOT(30)
+  ZEB_UNUSED_SLOT(31)
+  ZEB_UNUSED_SLOT(32)
+  ZEB_UNUSED_SLOT(33)
+  ZEB_UNUSED_SLOT(34)
+  ZEB_UNUSED_SLOT(35)
+  ZEB_UNUSED_SLOT(36)
+  ZEB_UNUSED_SLOT(37)
+  ZEB_UNUSED_SLOT(38)
+  ZEB_UNUSED_SLOT(39)
+  ZEB_UNUSED_SLOT(40)
+  ZEB_UNUSED_SLOT(41)
+  ZEB_UNUSED_SLOT(42)
+  ZEB_UNUSED_SLOT(43)
+  ZEB_UNUSED_SLOT(44)
+  ZEB_UNUSED_SLOT(45)
+  ZEB_UNUSED_SLOT(46)
+  ZEB_UNUSED_SLOT(47)
+  ZEB_UNUSED_SLOT(48)
+  ZEB_UNUSED_SLOT(49)
+  ZEB_UNUSED_SLOT(50)
+  ZEB_UNUSED_SLOT(51)
+  ZEB_UNUSED_SLOT(52)
+  ZEB_UNUSED_SLOT(53)
+  ZEB_UNUSED_SLOT(54)
+  ZEB_UNUSED_SLOT(55)
+  ZEB_UNUSED_SLOT(56)
+  ZEB_UNUSED_SLOT(57)
+  ZEB_UNUSED_SLOT(58)
+  ZEB_UNUSED_SLOT(59)
+  // S_OK when a selected spike at the position may be shown.
+  virtual HRESULT CheckSpikePosition(const TickPosition* position, int32_t* out) = 0;  // 60
+  virtual HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) = 0;         // 61
+  ZEB_UNUSED_SLOT(62)
+  ZEB_UNUSED_SLOT(63)
+  ZEB_UNUSED_SLOT(64)
+  ZEB_UNUSED_SLOT(65)
+  ZEB_UNUSED_SLOT(66)
+  ZEB_UNUSED_SLOT(67)
+  ZEB_UNUSED_SLOT(68)
+  ZEB_UNUSED_SLOT(69)
+  ZEB_UNUSED_SLOT(70)
+  ZEB_UNUSED_SLOT(71)
+  // The channel container, with one reference.
+  virtual HRESULT GetChannelContainer(IChannelContainer** out) = 0;         // 72
+};
+
+// IChannelContainer: the channels of a recording (reached through recording object slot 72).
+struct IChannelContainer : IUnknown {
+  using Base = IUnknown;
+  ZEB_UNUSED_SLOT(3)
+  ZEB_UNUSED_SLOT(4)
+  ZEB_UNUSED_SLOT(5)
+  ZEB_UNUSED_SLOT(6)
+  ZEB_UNUSED_SLOT(7)
+  ZEB_UNUSED_SLOT(8)
+  // Makes the host evaluate a calculated channel again (the module passes 0x40000000).
+  virtual HRESULT ReevaluateChannel(ChannelRef ref, uint32_t flags, IUnknown* channel) = 0;  // 9
+  // The channel object of a reference, with one reference.
+  virtual HRESULT GetChannel(ChannelRef ref, IUnknown** out) = 0;           // 10
+  ZEB_UNUSED_SLOT(11)
+  ZEB_UNUSED_SLOT(12)
+  ZEB_UNUSED_SLOT(13)
+  // Attaches the module's child data to the recording (reserved 0).
+  virtual HRESULT AttachChildData(uint32_t reserved, IUnknown* childData) = 0;  // 14
+};
+
+// IOnlineDataSource: what the recording object answers for online analysis.
+struct IOnlineDataSource : IUnknown {
+  static constexpr IID kIid = MakeGuid("{91BC9AF0-D20B-11D3-80E8-00A0C9E26433}");
+  using Base = IUnknown;
+  virtual HRESULT RegisterSink(IOnlineDataSink* sink) = 0;                  // 3
+  virtual HRESULT UnregisterSink(IOnlineDataSink* sink) = 0;                // 4
+};
+
+// IRecordingData: records, positions, readers and event sources of a recording.
+struct IRecordingData : IUnknown {
+  static constexpr IID kIid = MakeGuid("{AD6CD303-7868-4A12-B4AE-97C02EE8F5E3}");
+  using Base = IUnknown;
+  ZEB_UNUSED_SLOT(3)
+  ZEB_UNUSED_SLOT(4)
+  ZEB_UNUSED_SLOT(5)
+  ZEB_UNUSED_SLOT(6)
+  // The record that sampling writes (the module passes 0xC0000000).
+  virtual HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) = 0;  // 7
+  ZEB_UNUSED_SLOT(8)
+  // The number of ticks in a record (reserved 0).
+  virtual HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) = 0;  // 9
+  // The end of the whole recording (the module passes 0x80000000).
+  virtual HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) = 0;    // 10
+  ZEB_UNUSED_SLOT(11)
+  ZEB_UNUSED_SLOT(12)
+  ZEB_UNUSED_SLOT(13)
+  ZEB_UNUSED_SLOT(14)
+  ZEB_UNUSED_SLOT(15)
+  ZEB_UNUSED_SLOT(16)
+  ZEB_UNUSED_SLOT(17)
+  ZEB_UNUSED_SLOT(18)
+  // Seconds per tick of a record (flags 0), or the 8-byte record value (0xC0000000).
+  virtual HRESULT GetSecondsPerTick(uint32_t flags, int32_t record, double* out) = 0;  // 19
+  ZEB_UNUSED_SLOT(20)
+  ZEB_UNUSED_SLOT(21)
+  ZEB_UNUSED_SLOT(22)
+  ZEB_UNUSED_SLOT(23)
+  ZEB_UNUSED_SLOT(24)
+  // Position conversions for a channel (flags 0x40000000); S_OK on success. 25 serves the
+  // selection and the recording end, 26 stored ranges.
+  virtual HRESULT ConvertRawPosition(uint32_t flags, int32_t channel, TickPosition position,
+                                     TickPosition* out) = 0;               // 25
+  virtual HRESULT ConvertStoredPosition(uint32_t flags, int32_t channel, TickPosition position,
+                                        TickPosition* out) = 0;            // 26
+  ZEB_UNUSED_SLOT(27)
+  ZEB_UNUSED_SLOT(28)
+  ZEB_UNUSED_SLOT(29)
+  ZEB_UNUSED_SLOT(30)
+  // An event enumerator over a channel or calculation from a position, with one reference.
+  virtual HRESULT CreateEventEnumerator(uint32_t channelKind, int32_t channelIndex,
+                                        uint32_t flags, TickPosition start, int32_t endTick,
+                                        uint32_t reserved, IUnknown** out) = 0;  // 31
+  // A sample reader over a channel from a position; S_FALSE when there is nothing to read.
+  virtual HRESULT CreateSampleReader(uint32_t channelKind, int32_t channelIndex,
+                                     TickPosition start, int32_t endTick, uint32_t reserved,
+                                     IUnknown** out) = 0;                  // 32
+  ZEB_UNUSED_SLOT(33)
+  ZEB_UNUSED_SLOT(34)
+  ZEB_UNUSED_SLOT(35)
+  ZEB_UNUSED_SLOT(36)
+  ZEB_UNUSED_SLOT(37)
+  ZEB_UNUSED_SLOT(38)
+  ZEB_UNUSED_SLOT(39)
+  ZEB_UNUSED_SLOT(40)
+  ZEB_UNUSED_SLOT(41)
+  ZEB_UNUSED_SLOT(42)
+  ZEB_UNUSED_SLOT(43)
+  // Where a comment's event lies: {record, offset}.
+  virtual HRESULT GetCommentEventPosition(TickPosition position, int32_t* recordAndOffset) = 0;  // 44
+  ZEB_UNUSED_SLOT(45)
+  // The event source of a calculation, with one reference.
+  virtual HRESULT GetCalculationEventSource(uint32_t kind, int32_t record, int32_t index,
+                                            IUnknown** out) = 0;           // 46
+  ZEB_UNUSED_SLOT(47)
+  ZEB_UNUSED_SLOT(48)
+  ZEB_UNUSED_SLOT(49)
+  ZEB_UNUSED_SLOT(50)
+  ZEB_UNUSED_SLOT(51)
+  ZEB_UNUSED_SLOT(52)
+  // Seconds from the start of the recording to a position (reserved 0, flags 0x80000001).
+  virtual HRESULT GetTimeOfPosition(uint32_t reserved, uint32_t flags, TickPosition position,
+                                    double* out) = 0;                      // 53
+};
+
+// IChannelCalculationService: calculated channels and display links (asked of the
+// recording data). Every operation takes a reserved first argument (null).
+struct IChannelCalculationService : IUnknown {
+  static constexpr IID kIid = MakeGuid("{920CDDCC-3748-4EC1-83F8-59EFEE7ED007}");
+  using Base = IUnknown;
+  // A new calculated channel; its name (one reference) and reference come back.
+  virtual HRESULT CreateCalculatedChannel(void* reserved, int16_t option,
+                                          IQMKString* requestedName, IQMKString** name,
+                                          ChannelRef* ref) = 0;            // 3
+  virtual HRESULT DeleteByName(void* reserved, IQMKString* name) = 0;       // 4
+  virtual HRESULT GetRefOfName(void* reserved, IQMKString* name, ChannelRef* out) = 0;  // 5
+  // S_OK when the calculation exists.
+  virtual HRESULT GetNameOfRef(void* reserved, ChannelRef ref, IQMKString** out) = 0;   // 6
+  virtual HRESULT AddDisplayLink(void* reserved, ChannelRef source,
+                                 const DisplayLinkRecord* link) = 0;       // 7
+  // The link at an index of the source channel, and the number of its links.
+  virtual HRESULT GetDisplayLink(void* reserved, ChannelRef source, int32_t index,
+                                 DisplayLinkRecord* link, int32_t* count) = 0;  // 8
+  virtual HRESULT RemoveDisplayLink(void* reserved, ChannelRef source,
+                                    const DisplayLinkRecord* link) = 0;    // 9
+  virtual HRESULT SetChannelOptions(void* reserved, IQMKString* name, uint32_t options) = 0;  // 10
+  ZEB_UNUSED_SLOT(11)
+  virtual HRESULT GetNameEnumerator(void* reserved, IUnknown** out) = 0;    // 12
+  virtual HRESULT Rename(void* reserved, IQMKString* name, IQMKString* newName) = 0;  // 13
+  virtual HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) = 0;  // 14
+};
+
+// IHostChannelSource: channel objects of a recording object.
+struct IHostChannelSource : IUnknown {
+  static constexpr IID kIid = MakeGuid("{C2406F50-F163-11D2-8098-00A0C9E26433}");
+  using Base = IUnknown;
+  ZEB_UNUSED_SLOT(3)
+  ZEB_UNUSED_SLOT(4)
+  ZEB_UNUSED_SLOT(5)
+  ZEB_UNUSED_SLOT(6)
+  ZEB_UNUSED_SLOT(7)
+  ZEB_UNUSED_SLOT(8)
+  ZEB_UNUSED_SLOT(9)
+  // The channel object of a reference, with one reference.
+  virtual HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) = 0;     // 10
+};
+
+// IEnumEventEx: events of a channel or calculation in tick order, fetched into a buffer.
+struct IEnumEventEx : IUnknown {
+  static constexpr IID kIid = MakeGuid("{FCC78051-74C0-4E33-BDCA-8BDC0A6FCA9A}");
+  using Base = IUnknown;
+  // Fetches whole events before endTick into buffer; S_FALSE when the record's data ended.
+  virtual HRESULT Next(int32_t bufferBytes, int32_t endTick, void* buffer, int32_t* count,
+                       int32_t* position) = 0;                             // 3
+  // Moves to the first event in [lo, hi) at or after a (or before, backward); S_FALSE
+  // when there is none.
+  virtual HRESULT FindEvent(int32_t backward, int32_t a, int32_t lo, int32_t hi) = 0;  // 4
+  virtual HRESULT GetPosition(int32_t* out) = 0;                            // 5
+  virtual HRESULT QueryValue6(int32_t argument, int32_t* out) = 0;          // 6
+  virtual HRESULT Clone(IEnumEventEx** out) = 0;                            // 7
+  virtual HRESULT GetEventSize(int32_t* out) = 0;                           // 8
+  virtual HRESULT GetEventTypeId(int32_t* out) = 0;                         // 9
+  virtual HRESULT QueryValue10(int32_t* out) = 0;                           // 10
+  virtual HRESULT GetTimingInfo(EventTimingRecord* record, int32_t a, int32_t b) = 0;  // 11
+};
