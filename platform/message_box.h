@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win_types.h"
-
-struct HWND__;
-using HWND = HWND__*;
+#include "platform/gdi_types.h"
 
 // Buttons (low 4 bits of the type), icons and the default-button choice.
 constexpr UINT MB_OK = 0x0;

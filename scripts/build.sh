@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
 tree="$root/build/release"
-options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEUVANE_WERROR=ON)
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEUVANE_WERROR=ON -DNEUVANE_BENCH=ON)
 if [[ ${1:-} == --sanitize ]]; then
   tree="$root/build/sanitize"
   options=(-DCMAKE_BUILD_TYPE=Debug -DNEUVANE_WERROR=ON -DNEUVANE_SANITIZE=ON)
