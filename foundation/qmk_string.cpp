@@ -132,22 +132,6 @@ bool UnitsEqualToTerminator(const char16_t* a, const char16_t* b) {
   }
 }
 
-// One wide-stream character as UTF-16; what no code point can be becomes U+FFFD.
-unsigned ToUtf16(wchar_t ch, char16_t* units) {
-  const auto code = static_cast<uint32_t>(ch);
-  if (code <= 0xFFFF) {
-    units[0] = static_cast<char16_t>(code);
-    return 1;
-  }
-  if (code > 0x10FFFF) {
-    units[0] = 0xFFFD;
-    return 1;
-  }
-  const uint32_t v = code - 0x10000;
-  units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
-  units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-  return 2;
-}
 
 // Holds the shared empty representation's own reference until the module unloads.
 struct EmptyRepHolder {
@@ -352,6 +336,33 @@ bool IsNativeRep(IQMKString* rep) {
 }  // namespace QMKString
 
 namespace QMK {
+
+unsigned EncodeUtf16(wchar_t ch, char16_t* units) {
+  const auto code = static_cast<uint32_t>(ch);
+  if (code <= 0xFFFF) {
+    units[0] = static_cast<char16_t>(code);
+    return 1;
+  }
+  if (code > 0x10FFFF) {
+    units[0] = 0xFFFD;
+    return 1;
+  }
+  const uint32_t v = code - 0x10000;
+  units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+  units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+  return 2;
+}
+
+wchar_t DecodeUtf16(const char16_t* units, size_t available, unsigned* used) {
+  assert(available > 0 && "a character needs at least one unit");
+  if (available > 1 && units[0] >= 0xD800 && units[0] <= 0xDBFF && units[1] >= 0xDC00 &&
+      units[1] <= 0xDFFF) {
+    *used = 2;
+    return static_cast<wchar_t>(0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00));
+  }
+  *used = 1;
+  return static_cast<wchar_t>(units[0]);
+}
 
 String::String() : chars_(EmptyChars()) {}
 
@@ -632,7 +643,7 @@ void String::StreamExtract(std::wistream& in) {
     const wchar_t ch = Traits::to_char_type(c);
     if (ctype.is(std::ctype_base::space, ch)) break;
     char16_t units[2];
-    const unsigned count = ToUtf16(ch, units);
+    const unsigned count = EncodeUtf16(ch, units);
     // One unit stays spare, as a width-bounded extraction leaves it; a full buffer doubles.
     while (HeaderAt(chars_).length + count >= HeaderAt(chars_).capacity) {
       const uint64_t doubled = uint64_t{HeaderAt(chars_).capacity} * 2;

@@ -112,6 +112,14 @@ bool IsNativeRep(IQMKString* rep);
 
 namespace QMK {
 
+// EncodeUtf16(): one stream character as UTF-16 units (1 or 2); what no code point can be
+// becomes U+FFFD, a lone surrogate value stays one unit.
+unsigned EncodeUtf16(wchar_t ch, char16_t* units);
+
+// DecodeUtf16(): the stream character at units[0] (of available > 0 units) and the units it
+// takes: a surrogate pair gives one code point, any other unit itself.
+wchar_t DecodeUtf16(const char16_t* units, size_t available, unsigned* used);
+
 // The code-page argument of String(const char*, int) that selects the ANSI code page;
 // any other value selects UTF-8.
 inline constexpr int kAnsiCodePageArgument = 1;

@@ -27,32 +27,6 @@ const std::streamoff kBadPosition = -1;
 
 }  // namespace
 
-unsigned EncodeUtf16(wchar_t ch, char16_t* units) {
-  const auto code = static_cast<uint32_t>(ch);
-  if (code <= 0xFFFF) {
-    units[0] = static_cast<char16_t>(code);
-    return 1;
-  }
-  if (code > 0x10FFFF) {
-    units[0] = 0xFFFD;
-    return 1;
-  }
-  const uint32_t v = code - 0x10000;
-  units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
-  units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
-  return 2;
-}
-
-wchar_t DecodeUtf16(const char16_t* units, size_t available, unsigned* used) {
-  assert(available > 0 && "a character needs at least one unit");
-  if (available > 1 && IsHighSurrogate(units[0]) && IsLowSurrogate(units[1])) {
-    *used = 2;
-    return static_cast<wchar_t>(0x10000 + ((units[0] - 0xD800) << 10) + (units[1] - 0xDC00));
-  }
-  *used = 1;
-  return static_cast<wchar_t>(units[0]);
-}
-
 std::wostream& WriteText(std::wostream& out, std::u16string_view text) {
   std::wstring wide;
   wide.reserve(text.size());

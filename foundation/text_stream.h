@@ -20,13 +20,6 @@
 
 namespace QMK {
 
-// EncodeUtf16(): one stream character as UTF-16 units (1 or 2); what no code point can be
-// becomes U+FFFD, a lone surrogate value stays one unit.
-unsigned EncodeUtf16(wchar_t ch, char16_t* units);
-
-// DecodeUtf16(): the stream character at units[0] (of available > 0 units) and the units it
-// takes: a surrogate pair gives one code point, any other unit itself.
-wchar_t DecodeUtf16(const char16_t* units, size_t available, unsigned* used);
 
 // WriteText(): writes UTF-16 text as wide characters, padded to the stream's width like any
 // text insertion.
