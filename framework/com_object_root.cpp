@@ -1,5 +1,9 @@
 #include "framework/com_object_root.h"
 
+#include <new>
+
+#include "foundation/xqmk.h"
+
 namespace QMK {
 
 CComObjectRoot::~CComObjectRoot() {
@@ -18,6 +22,22 @@ void CComObjectRoot::Lock() {
 
 void CComObjectRoot::Unlock() {
   if (lockInitialised_) LeaveCriticalSection(&lock_);
+}
+
+}  // namespace QMK
+
+namespace QMK {
+
+HRESULT HResultFromException() noexcept {
+  try {
+    throw;
+  } catch (const XQMK& e) {
+    return FAILED(e.Code()) ? e.Code() : E_FAIL;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
 }
 
 }  // namespace QMK

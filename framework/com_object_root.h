@@ -1,5 +1,6 @@
 // QMK::CComObjectRoot: the root of every COM object the module implements: the atomic
-// reference count with its release convention, and an optional lock.
+// reference count with its release convention, and an optional lock; and the HRESULT with
+// which an interface slot answers an exception.
 #pragma once
 
 #include <atomic>
@@ -50,5 +51,13 @@ class CComObjectRoot {
   CRITICAL_SECTION lock_{};
   uint8_t lockInitialised_ = 0;
 };
+
+}  // namespace QMK
+
+namespace QMK {
+
+// HResultFromException(): called in a catch block, the HRESULT that answers the exception
+// being handled at an interface boundary: an XQMK's code, E_OUTOFMEMORY, else E_FAIL.
+HRESULT HResultFromException() noexcept;
 
 }  // namespace QMK

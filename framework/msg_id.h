@@ -64,3 +64,17 @@ class MsgIdClass {
     }
   }
 };
+
+// FixedMsgIdClass<Id>: the getter of one of the framework's fixed ids, in the form of
+// MsgIdClass, so that tables name fixed and family ids alike.
+template <uint32_t FixedId>
+class FixedMsgIdClass {
+  static_assert(IsFixedId(FixedId), "a fixed id belongs to the framework's own families");
+
+ public:
+  static uint32_t& GetId(uint32_t& cell) {
+    cell = FixedId;
+    return cell;
+  }
+  static constexpr uint32_t Id() { return FixedId; }
+};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "framework/message_class.h"
 #include "module/class_object_list.h"
 
 namespace {
@@ -23,7 +24,10 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
 HRESULT DllRegisterClassObjects(IUnknown* /*host*/) {
   // Nothing may pass the C entry point into the host.
   try {
-    return RegisterClassObjects();
+    const HRESULT result = RegisterClassObjects();
+    // The message classes' answers are not looked at: a refused class is simply missing.
+    RegisterMessageClassObjects();
+    return result;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "registration failed: %s\n", e.what());
   } catch (...) {

@@ -6,13 +6,10 @@
 #include "platform/oleauto.h"
 #include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
+#include "sdk/zeb_commands.h"
 #include "sdk/zeb_ids.h"
 #include "sdk/zeb_messages.h"
-
-struct IMessage;
-struct IObserver;
-struct IZEBCommand;
-struct IZEBCommandHandler;
+#include "sdk/zeb_script.h"
 
 // The framework's class id: its class object answers every service interface below.
 inline constexpr CLSID CLSID_ZEBFrameWork = MakeGuid("{818DA440-8037-11D3-80BC-005004AD3C53}");
@@ -85,8 +82,9 @@ struct IMsgIdService : IUnknown {
   virtual HRESULT GetIdOfName(uint32_t reserved, IQMKString* name, uint32_t* out) = 0;  // 7
 };
 
-// IMsgIdMessageClassObject: a message class that the module registers; the slots the
-// framework reads when it keeps one (every slot takes a reserved first argument).
+// IMsgIdMessageClassObject: a message class that a module registers: it names its message,
+// creates it from automation arguments and writes its text form and description (every slot
+// takes a reserved first argument).
 struct IMsgIdMessageClassObject : IUnknown {
   static constexpr IID kIid = MakeGuid("{B08F5EBD-A5F1-428D-8EF6-1543888F973F}");
   using Base = IUnknown;
@@ -95,6 +93,19 @@ struct IMsgIdMessageClassObject : IUnknown {
   virtual HRESULT GetName(uint32_t reserved, BSTR* inOut) = 0;                 // 4
   virtual HRESULT GetGroup(uint32_t reserved, BSTR* inOut) = 0;                // 5
   virtual HRESULT GetDescription(uint32_t reserved, IQMKString** out) = 0;     // 6
+  // Two fixed answers of the class (the module's classes answer yes and no).
+  virtual HRESULT QueryOption7(uint32_t reserved, VARIANT_BOOL* out) = 0;      // 7
+  virtual HRESULT QueryOption8(uint32_t reserved, VARIANT_BOOL* out) = 0;      // 8
+  // A new message from automation arguments (at most one positional argument: the name of
+  // the target's id), with one reference.
+  virtual HRESULT CreateMessage(uint32_t reserved, DISPPARAMS* args, IMessage** out) = 0;  // 9
+  // The message's text form for a recorded script, addressed to target (null for none).
+  virtual HRESULT WriteText(uint32_t reserved, IScriptTarget* target,
+                            IMessageScriptWriter* writer, uint32_t flags) = 0;  // 10
+  virtual HRESULT WriteDefaultText(uint32_t reserved, IMessageScriptWriter* writer,
+                                   uint32_t flags) = 0;                         // 11
+  virtual HRESULT WriteDescription(uint32_t reserved, IMessageDescriptionSink* sink,
+                                   uint32_t flags) = 0;                         // 12
 };
 
 // IMessageFactory: the registry of message classes.
@@ -148,7 +159,7 @@ struct IClassMessageHandlerFactory : IZEBClassObject {
   // The message handler of a class, with one reference.
   virtual HRESULT CreateClassMessageHandler(const GUID* classGuid, IZEBCommandHandler* handler,
                                             IUnknown* classObject,
-                                            IMessageHandler** out) = 0;  // 7
+                                            IClassMessageHandler** out) = 0;  // 7
 };
 
 // ICommandFactory (FrameworkTypeId::kCommandFactory): menu items, tool-bar buttons and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "foundation/qmk_string.h"
 
@@ -66,13 +67,35 @@ HRESULT Framework::CreateObject(IUnknown* /*outer*/, uint32_t /*typeId*/, REFIID
                                 void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  // No framework object types exist yet.
+  // No framework object types are made through the factory yet.
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 HRESULT Framework::GetClassObject(uint32_t typeId, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
+  IUnknown* own = nullptr;
+  switch (typeId) {
+    case FrameworkTypeId::kMessageCreator:
+      own = static_cast<IMessageCreator*>(&messageCreator_);
+      break;
+    case FrameworkTypeId::kQueryMessageFactory:
+      own = static_cast<IQueryMessageFactory*>(&queryMessageFactory_);
+      break;
+    case FrameworkTypeId::kCommandFactory:
+      own = static_cast<ICommandFactory*>(&commandFactory_);
+      break;
+    case FrameworkTypeId::kClassMessageHandlerFactory:
+      own = static_cast<IClassMessageHandlerFactory*>(&classHandlerFactory_);
+      break;
+    default:
+      break;
+  }
+  if (own) {
+    const HRESULT hr = own->QueryInterface(iid, out);
+    if (FAILED(hr)) *out = nullptr;
+    return hr;
+  }
   ComPtr<IZEBClassObject> found = FindClassObject(typeId);
   if (!found) return CLASS_E_CLASSNOTAVAILABLE;
   const HRESULT hr = found->QueryInterface(iid, out);
@@ -102,11 +125,93 @@ HRESULT Framework::RegisterClassObject(IZEBClassObject* classObject) {
 
 HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
   if (!message) return E_POINTER;
-  if (!origin) return S_FALSE;
-  // Until the handler tree is walked, the origin is the only handler asked.
-  const HRESULT handled = origin->HandleMessage(message);
-  if (FAILED(handled)) return handled;
-  return handled != 0 ? S_OK : S_FALSE;
+  ComPtr<IMessage> heldMessage(message);
+  RoutedMessage record;
+  record.hadOrigin = origin != nullptr;
+  if (std::optional<MessageInfo> info = ReadMessage(message)) record.message = *info;
+
+  // Held for the walk: a handler may take itself or others out of the routing meanwhile.
+  std::vector<std::pair<ComPtr<IMessageHandler>, RouteStop>> stops;
+  try {
+    if (origin) stops.emplace_back(ComPtr<IMessageHandler>(origin), RouteStop::kOrigin);
+    std::lock_guard lock(mutex_);
+    for (IMessageHandler* root : handlerTrees_)
+      if (root != origin)
+        stops.emplace_back(ComPtr<IMessageHandler>(root), RouteStop::kHandlerTree);
+    if (frameworkDocument_ && frameworkDocument_ != origin)
+      stops.emplace_back(ComPtr<IMessageHandler>(frameworkDocument_),
+                         RouteStop::kFrameworkDocument);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+
+  HRESULT result = S_FALSE;
+  for (const auto& [handler, stop] : stops) {
+    HRESULT handled = 0;
+    try {
+      handled = handler->HandleMessage(message);
+    } catch (...) {
+      handled = E_FAIL;
+    }
+    if (FAILED(handled)) {
+      result = handled;
+      record.handledBy = stop;
+      break;
+    }
+    if (handled != 0) {
+      result = S_OK;
+      record.handledBy = stop;
+      break;
+    }
+  }
+  record.result = result;
+  try {
+    std::lock_guard lock(mutex_);
+    routed_.push_back(record);
+  } catch (const std::bad_alloc&) {
+    // The message went its way; only its record is missing.
+  }
+  return result;
+}
+
+void Framework::AddHandlerTree(IMessageHandler* root) {
+  if (!root) return;
+  std::lock_guard lock(mutex_);
+  handlerTrees_.push_back(root);
+  root->AddRef();
+}
+
+bool Framework::RemoveHandlerTree(IMessageHandler* root) {
+  IMessageHandler* removed = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find(handlerTrees_.begin(), handlerTrees_.end(), root);
+    if (it == handlerTrees_.end()) return false;
+    removed = *it;
+    handlerTrees_.erase(it);
+  }
+  removed->Release();
+  return true;
+}
+
+void Framework::SetFrameworkDocument(IMessageHandler* document) {
+  if (document) document->AddRef();
+  IMessageHandler* old = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    old = std::exchange(frameworkDocument_, document);
+  }
+  if (old) old->Release();
+}
+
+std::vector<RoutedMessage> Framework::RoutedMessages() {
+  std::lock_guard lock(mutex_);
+  return routed_;
+}
+
+void Framework::ClearRoutedMessages() {
+  std::lock_guard lock(mutex_);
+  routed_.clear();
 }
 
 HRESULT Framework::AddObservation(IUnknown* subject, IObserver* observer) {
@@ -125,6 +230,9 @@ HRESULT Framework::AddObservation(IUnknown* subject, IObserver* observer) {
 
 HRESULT Framework::RemoveObservation(IUnknown* subject, IObserver* observer) {
   std::lock_guard lock(mutex_);
+  std::erase_if(subscriptions_, [&](const SubscriptionInfo& s) {
+    return s.subject == subject && s.observer == observer;
+  });
   const auto it =
       std::find(observations_.begin(), observations_.end(), std::make_pair(subject, observer));
   if (it == observations_.end()) return S_FALSE;
@@ -134,9 +242,61 @@ HRESULT Framework::RemoveObservation(IUnknown* subject, IObserver* observer) {
 
 HRESULT Framework::RemoveObserver(IObserver* observer) {
   std::lock_guard lock(mutex_);
+  std::erase_if(subscriptions_,
+                [observer](const SubscriptionInfo& s) { return s.observer == observer; });
   const size_t removed = std::erase_if(
       observations_, [observer](const auto& pair) { return pair.second == observer; });
   return removed ? S_OK : S_FALSE;
+}
+
+HRESULT Framework::Subscribe(IUnknown* subject, IObserver* observer, uint32_t id) {
+  if (!subject || !observer) return E_POINTER;
+  try {
+    std::lock_guard lock(mutex_);
+    const auto pair = std::make_pair(subject, observer);
+    if (std::find(observations_.begin(), observations_.end(), pair) == observations_.end())
+      observations_.push_back(pair);
+    for (const SubscriptionInfo& s : subscriptions_)
+      if (s.subject == subject && s.observer == observer && s.id == id) return S_FALSE;
+    subscriptions_.push_back(SubscriptionInfo{subject, observer, id});
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+std::vector<ComPtr<IObserver>> Framework::SubscribersOf(IUnknown* subject, uint32_t id) {
+  std::lock_guard lock(mutex_);
+  std::vector<ComPtr<IObserver>> result;
+  for (const SubscriptionInfo& s : subscriptions_)
+    if (s.subject == subject && s.id == id) result.emplace_back(s.observer);
+  return result;
+}
+
+bool Framework::IsSubscribed(IUnknown* subject, IObserver* observer, uint32_t id) {
+  std::lock_guard lock(mutex_);
+  for (const SubscriptionInfo& s : subscriptions_)
+    if (s.subject == subject && s.observer == observer && s.id == id) return true;
+  return false;
+}
+
+void Framework::ForgetSubject(IUnknown* subject) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(subscriptions_,
+                [subject](const SubscriptionInfo& s) { return s.subject == subject; });
+  std::erase_if(observations_, [subject](const auto& pair) { return pair.first == subject; });
+}
+
+std::vector<SubscriptionInfo> Framework::Subscriptions() {
+  std::lock_guard lock(mutex_);
+  return subscriptions_;
+}
+
+ComPtr<IMsgIdMessageClassObject> Framework::FindMessageClass(const std::u16string& name) {
+  std::lock_guard lock(mutex_);
+  for (auto it = messageClasses_.rbegin(); it != messageClasses_.rend(); ++it)
+    if (it->info.name == name) return ComPtr<IMsgIdMessageClassObject>(it->object);
+  return nullptr;
 }
 
 HRESULT Framework::GetClassNumber(const GUID* guid, uint32_t* out) {
@@ -301,14 +461,23 @@ size_t Framework::ObservationCount() {
 size_t Framework::DropRegistrations() {
   std::vector<ClassEntry> classes;
   std::vector<MessageClassEntry> messageClasses;
+  std::vector<IMessageHandler*> trees;
+  IMessageHandler* document = nullptr;
   {
     std::lock_guard lock(mutex_);
     classes.swap(classes_);
     messageClasses.swap(messageClasses_);
+    trees.swap(handlerTrees_);
+    document = std::exchange(frameworkDocument_, nullptr);
     observations_.clear();
+    subscriptions_.clear();
+    routed_.clear();
   }
   // Outside the lock: a last release may call back into the framework. Newest first, the
   // reverse of registration.
+  CommandRegistry::Instance().Drop();
+  if (document) document->Release();
+  for (auto it = trees.rbegin(); it != trees.rend(); ++it) (*it)->Release();
   for (auto it = messageClasses.rbegin(); it != messageClasses.rend(); ++it) it->object->Release();
   for (auto it = classes.rbegin(); it != classes.rend(); ++it) it->object->Release();
   return classes.size() + messageClasses.size();

@@ -1,6 +1,7 @@
 // The framework's class object: one object per process that answers every framework
-// service (object factory, router, observer registry, message-id service, message factory)
-// and keeps what modules register. zeb_registry.cpp and the library's entry point use it.
+// service (object factory, router, observer registry, message-id service, message factory),
+// hands out the framework's own class objects by their fixed type ids, and keeps what
+// modules register. zeb_registry.cpp and the library's entry point use it.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/framework/host_commands.h"
+#include "host/framework/host_message.h"
 #include "host/framework/zeb_registry.h"
 
 namespace zeb {
@@ -42,10 +45,19 @@ class Framework final : public IZEBObjectFactory,
   // IMessageRouter
   HRESULT RouteMessage(IMessage* message, IMessageHandler* origin) override;
 
-  // IObserverRegistry
+  // IObserverRegistry. Removing an observation also removes its subscriptions.
   HRESULT AddObservation(IUnknown* subject, IObserver* observer) override;
   HRESULT RemoveObservation(IUnknown* subject, IObserver* observer) override;
   HRESULT RemoveObserver(IObserver* observer) override;
+
+  // Subscriptions of observers to one notification id of a subject (the observation is
+  // added when missing); S_FALSE when it existed.
+  HRESULT Subscribe(IUnknown* subject, IObserver* observer, uint32_t id);
+  // The observers subscribed to (subject, id), held for the call.
+  std::vector<ComPtr<IObserver>> SubscribersOf(IUnknown* subject, uint32_t id);
+  bool IsSubscribed(IUnknown* subject, IObserver* observer, uint32_t id);
+  void ForgetSubject(IUnknown* subject);
+  std::vector<SubscriptionInfo> Subscriptions();
 
   // IMsgIdService
   HRESULT GetClassNumber(const GUID* guid, uint32_t* out) override;
@@ -66,6 +78,14 @@ class Framework final : public IZEBObjectFactory,
   uint16_t ClassNumberOf(const GUID& guid);
   size_t ObservationCount();
   size_t DropRegistrations();
+
+  // The newest message class of a name, or null.
+  ComPtr<IMsgIdMessageClassObject> FindMessageClass(const std::u16string& name);
+  void AddHandlerTree(IMessageHandler* root);
+  bool RemoveHandlerTree(IMessageHandler* root);
+  void SetFrameworkDocument(IMessageHandler* document);
+  std::vector<RoutedMessage> RoutedMessages();
+  void ClearRoutedMessages();
 
  private:
   Framework() = default;
@@ -94,6 +114,18 @@ class Framework final : public IZEBObjectFactory,
   std::unordered_map<GUID, uint16_t> classNumbers_;
   std::deque<GUID> classGuids_;  // by class number - kFirstClassNumber; never shrinks
   std::vector<std::pair<IUnknown*, IObserver*>> observations_;
+  std::vector<SubscriptionInfo> subscriptions_;
+
+  // The framework's own class objects.
+  MessageCreatorObject messageCreator_;
+  QueryMessageFactoryObject queryMessageFactory_;
+  CommandFactoryObject commandFactory_;
+  ClassHandlerFactoryObject classHandlerFactory_;
+
+  // Routing: each tree root and the framework document with one reference.
+  std::vector<IMessageHandler*> handlerTrees_;
+  IMessageHandler* frameworkDocument_ = nullptr;
+  std::vector<RoutedMessage> routed_;
 };
 
 }  // namespace zeb

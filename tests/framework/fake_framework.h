@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "platform/class_registry.h"
 #include "sdk/zeb_framework.h"
 
 namespace framework_test {
@@ -49,7 +53,8 @@ void RunInFreshProcess(Body body) {
 }
 
 // FakeClassObjects: one object answering every framework class-object interface that the
-// factory-based accessors ask for; counts the clipboard helper's calls.
+// factory-based accessors ask for; counts the clipboard helper's calls. Tests give the makers
+// their behaviour through the hooks (unset: E_NOTIMPL and nothing made).
 class FakeClassObjects final : public IMessageCreator,
                                public IQueryMessageFactory,
                                public IHostClipboardHelper,
@@ -87,36 +92,66 @@ class FakeClassObjects final : public IMessageCreator,
     return S_OK;
   }
   HRESULT IsCategory(const GUID*) override { return S_FALSE; }
-  HRESULT CreateMessage(uint32_t, uint32_t, uint64_t, uint32_t, const void*,
-                        IMessage** out) override {
+  HRESULT CreateMessage(uint32_t id, uint32_t flags, uint64_t target, uint32_t,
+                        const void* value, IMessage** out) override {
     *out = nullptr;
-    return E_NOTIMPL;
+    if (!createMessage) return E_NOTIMPL;
+    return createMessage(id, flags, target, static_cast<const MsgValue*>(value), out);
   }
-  HRESULT CreateQueryMessage(uint32_t, uint32_t, IMessage** out) override {
+  HRESULT CreateQueryMessage(uint32_t id, uint32_t flags, IMessage** out) override {
     *out = nullptr;
-    return E_NOTIMPL;
+    if (!createMessage) return E_NOTIMPL;
+    return createMessage(id, flags, 0, nullptr, out);
   }
   HRESULT PrepareClipboard(uint32_t argument) override {
     ++clipboardCalls;
     clipboardArgument = argument;
     return clipboardAnswer;
   }
-  HRESULT CreateClassMessageHandler(const GUID*, IZEBCommandHandler*, IUnknown*,
-                                    IMessageHandler** out) override {
+  HRESULT CreateClassMessageHandler(const GUID* guid, IZEBCommandHandler* handler,
+                                    IUnknown* classObject, IClassMessageHandler** out) override {
     *out = nullptr;
-    return E_NOTIMPL;
+    if (!createClassHandler) return E_NOTIMPL;
+    return createClassHandler(guid, handler, classObject, out);
   }
-  HRESULT CreateCommand(uint32_t, IQMKString*, IQMKString*, uint32_t, uint32_t, uint32_t,
-                        IQMKString*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+  HRESULT CreateCommand(uint32_t id, IQMKString* text, IQMKString* secondText, uint32_t v4,
+                        uint32_t v5, uint32_t v6, IQMKString* key, uint32_t v8, uint32_t v9,
+                        uint32_t flags, uint32_t v11, uint32_t v12, uint32_t v13,
                         IZEBCommand** out) override {
     *out = nullptr;
-    return E_NOTIMPL;
+    if (!createCommand) return E_NOTIMPL;
+    return createCommand(id, text, secondText, v4, v5, v6, key, v8, v9, flags, v11, v12, v13,
+                         out);
   }
-  HRESULT CreateCommandEx(uint32_t, HINSTANCE, uint32_t, IQMKString*, uint32_t, IQMKString*,
-                          IQMKString*, uint32_t, uint32_t, uint32_t, IZEBCommand** out) override {
+  HRESULT CreateCommandEx(uint32_t id, HINSTANCE module, uint32_t resourceId, IQMKString* path,
+                          uint32_t icon, IQMKString* toolBarName, IQMKString* furtherText,
+                          uint32_t flags, uint32_t zero9, uint32_t zero10,
+                          IZEBCommand** out) override {
     *out = nullptr;
-    return E_NOTIMPL;
+    if (!createCommandEx) return E_NOTIMPL;
+    return createCommandEx(id, module, resourceId, path, icon, toolBarName, furtherText, flags,
+                           zero9, zero10, out);
   }
+
+  void ResetHooks() {
+    createMessage = nullptr;
+    createClassHandler = nullptr;
+    createCommand = nullptr;
+    createCommandEx = nullptr;
+  }
+
+  std::function<HRESULT(uint32_t id, uint32_t flags, uint64_t target, const MsgValue* value,
+                        IMessage** out)>
+      createMessage;
+  std::function<HRESULT(const GUID*, IZEBCommandHandler*, IUnknown*, IClassMessageHandler**)>
+      createClassHandler;
+  std::function<HRESULT(uint32_t, IQMKString*, IQMKString*, uint32_t, uint32_t, uint32_t,
+                        IQMKString*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                        IZEBCommand**)>
+      createCommand;
+  std::function<HRESULT(uint32_t, HINSTANCE, uint32_t, IQMKString*, uint32_t, IQMKString*,
+                        IQMKString*, uint32_t, uint32_t, uint32_t, IZEBCommand**)>
+      createCommandEx;
 
   std::atomic<ULONG> refs{0};
   std::atomic<int> clipboardCalls{0};
@@ -126,7 +161,9 @@ class FakeClassObjects final : public IMessageCreator,
 
 // FakeFramework: stands for the framework's class object. It counts the QueryInterface calls
 // per IID, the slot-5 calls per type id and the class-number requests per GUID; refused
-// IIDs and type ids are answered with failures.
+// IIDs and type ids are answered with failures. The router runs the route hook (unset:
+// S_FALSE); ids are named from idNames; removed observers and registered message classes are
+// recorded.
 class FakeFramework final : public IZEBObjectFactory,
                             public IMessageRouter,
                             public IObserverRegistry,
@@ -168,10 +205,16 @@ class FakeFramework final : public IZEBObjectFactory,
     return classObjects.QueryInterface(iid, out);
   }
   HRESULT RegisterClassObject(IZEBClassObject*) override { return S_OK; }
-  HRESULT RouteMessage(IMessage*, IMessageHandler*) override { return S_FALSE; }
+  HRESULT RouteMessage(IMessage* message, IMessageHandler* origin) override {
+    return route ? route(message, origin) : S_FALSE;
+  }
   HRESULT AddObservation(IUnknown*, IObserver*) override { return S_OK; }
   HRESULT RemoveObservation(IUnknown*, IObserver*) override { return S_OK; }
-  HRESULT RemoveObserver(IObserver*) override { return S_OK; }
+  HRESULT RemoveObserver(IObserver* observer) override {
+    std::lock_guard lock(mutex);
+    removedObservers.push_back(observer);
+    return S_OK;
+  }
   HRESULT GetClassNumber(const GUID* guid, uint32_t* out) override {
     std::lock_guard lock(mutex);
     ++classNumberRequests[*guid];
@@ -187,12 +230,13 @@ class FakeFramework final : public IZEBObjectFactory,
     return E_NOTIMPL;
   }
   HRESULT SetIdName(uint32_t, uint32_t, IQMKString*) override { return E_NOTIMPL; }
-  HRESULT GetIdName(uint32_t, uint32_t, IQMKString** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
+  HRESULT GetIdName(uint32_t, uint32_t id, IQMKString** out) override;
+  HRESULT GetIdOfName(uint32_t, IQMKString* name, uint32_t* out) override;
+  HRESULT RegisterMessageClass(uint32_t, IMsgIdMessageClassObject* messageClass) override {
+    std::lock_guard lock(mutex);
+    registeredMessageClasses.push_back(messageClass);
+    return S_OK;
   }
-  HRESULT GetIdOfName(uint32_t, IQMKString*, uint32_t*) override { return S_FALSE; }
-  HRESULT RegisterMessageClass(uint32_t, IMsgIdMessageClassObject*) override { return S_OK; }
 
   int Queries(const IID& iid) {
     std::lock_guard lock(mutex);
@@ -234,6 +278,64 @@ class FakeFramework final : public IZEBObjectFactory,
   std::set<GUID, GuidLess> refusedIids;
   std::set<uint32_t> refusedTypes;
   FakeClassObjects classObjects;
+
+  void ResetHooks() {
+    std::lock_guard lock(mutex);
+    route = nullptr;
+    idNames.clear();
+    removedObservers.clear();
+    registeredMessageClasses.clear();
+    classObjects.ResetHooks();
+  }
+
+  std::function<HRESULT(IMessage*, IMessageHandler*)> route;
+  std::map<uint32_t, std::u16string> idNames;
+  std::vector<IObserver*> removedObservers;
+  std::vector<IMsgIdMessageClassObject*> registeredMessageClasses;
 };
+
+// SharedFramework(): one FakeFramework registered as the framework for the rest of the
+// process (the accessors keep what they fetch), its hooks reset on every call.
+FakeFramework& SharedFramework();
+
+}  // namespace framework_test
+
+// Out of line, so that the names' string objects come from the module's string library.
+#include "foundation/qmk_string.h"
+
+namespace framework_test {
+
+inline HRESULT FakeFramework::GetIdName(uint32_t, uint32_t id, IQMKString** out) {
+  *out = nullptr;
+  std::lock_guard lock(mutex);
+  const auto it = idNames.find(id);
+  if (it == idNames.end()) return E_INVALIDARG;
+  *out = QMK::String(it->second.c_str()).AddRefRep();
+  return S_OK;
+}
+
+inline HRESULT FakeFramework::GetIdOfName(uint32_t, IQMKString* name, uint32_t* out) {
+  const QMK::String text(name);
+  std::lock_guard lock(mutex);
+  for (const auto& [id, idName] : idNames) {
+    if (text.View() == idName) {
+      *out = id;
+      return S_OK;
+    }
+  }
+  return S_FALSE;
+}
+
+inline FakeFramework& SharedFramework() {
+  static FakeFramework* fake = [] {
+    auto* made = new FakeFramework;
+    DWORD cookie = 0;
+    CoRegisterClassObject(CLSID_ZEBFrameWork, static_cast<IZEBObjectFactory*>(made),
+                          CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie);
+    return made;
+  }();
+  fake->ResetHooks();
+  return *fake;
+}
 
 }  // namespace framework_test

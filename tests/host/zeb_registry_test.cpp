@@ -84,6 +84,21 @@ class FakeMessageClass final : public IMsgIdMessageClassObject {
     *out = nullptr;
     return E_NOTIMPL;
   }
+  HRESULT QueryOption7(uint32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT QueryOption8(uint32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT CreateMessage(uint32_t, DISPPARAMS*, IMessage** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT WriteText(uint32_t, IScriptTarget*, IMessageScriptWriter*, uint32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT WriteDefaultText(uint32_t, IMessageScriptWriter*, uint32_t) override {
+    return E_NOTIMPL;
+  }
+  HRESULT WriteDescription(uint32_t, IMessageDescriptionSink*, uint32_t) override {
+    return E_NOTIMPL;
+  }
   ULONG refs = 0;
 
  private:
@@ -91,6 +106,7 @@ class FakeMessageClass final : public IMsgIdMessageClassObject {
   const char16_t* name_;
 };
 
+// A handler that answers every message alike and counts its references.
 class FakeHandler final : public IMessageHandler {
  public:
   explicit FakeHandler(HRESULT answer) : answer_(answer) {}
@@ -98,10 +114,11 @@ class FakeHandler final : public IMessageHandler {
     *out = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override { return --refs; }
   HRESULT HandleMessage(IMessage* message) override {
     handled = message;
+    ++calls;
     return answer_;
   }
   HRESULT AddChild(IMessageHandler*) override { return E_NOTIMPL; }
@@ -113,6 +130,8 @@ class FakeHandler final : public IMessageHandler {
   }
   bool ShouldHandle(IMessage*) override { return true; }
   IMessage* handled = nullptr;
+  int calls = 0;
+  ULONG refs = 0;
 
  private:
   HRESULT answer_;
@@ -316,7 +335,8 @@ TEST_F(ZebRegistry, NamesOfMessageIdsComeBeforeNamesOfTypeIds) {
 
 TEST_F(ZebRegistry, TheRouterDeliversToTheOriginHandler) {
   ComPtr<IMessageRouter> router = Service<IMessageRouter>();
-  auto* message = reinterpret_cast<IMessage*>(0x1000);  // passed through, never called
+  ComPtr<IMessage> message = zeb::CreateMessage(0x01300001, 0, 0, nullptr);
+  ASSERT_TRUE(message);
   struct Case {
     HRESULT handlerAnswer;
     HRESULT routed;
@@ -324,13 +344,70 @@ TEST_F(ZebRegistry, TheRouterDeliversToTheOriginHandler) {
   const Case kCases[] = {{1, S_OK}, {0, S_FALSE}, {E_UNEXPECTED, E_UNEXPECTED}};
   for (const Case& c : kCases) {
     FakeHandler origin(c.handlerAnswer);
-    EXPECT_EQ(router->RouteMessage(message, &origin), c.routed);
-    EXPECT_EQ(origin.handled, message);
+    EXPECT_EQ(router->RouteMessage(message.Get(), &origin), c.routed);
+    EXPECT_EQ(origin.handled, message.Get());
+    EXPECT_EQ(origin.refs, 0u);
   }
-  EXPECT_EQ(router->RouteMessage(message, nullptr), S_FALSE);
+  EXPECT_EQ(router->RouteMessage(message.Get(), nullptr), S_FALSE);
   FakeHandler origin(1);
   EXPECT_EQ(router->RouteMessage(nullptr, &origin), E_POINTER);
   EXPECT_EQ(origin.handled, nullptr);
+}
+
+TEST_F(ZebRegistry, AMessageGoesFromItsOriginThroughTheTreesToTheFrameworkDocument) {
+  ComPtr<IMessageRouter> router = Service<IMessageRouter>();
+  const MsgValue value = zeb::MakeInt32Value(-7);
+  ComPtr<IMessage> message = zeb::CreateMessage(0x01300001, 0x20, 0x100000002ull, &value);
+  // Which handler takes it decides who is asked after it.
+  struct Case {
+    const char* name;
+    HRESULT origin, treeA, treeB, document;
+    zeb::RouteStop stop;
+    HRESULT routed;
+    int askedA, askedB, askedDocument;
+  };
+  const Case kCases[] = {
+      {"the origin", 1, 1, 1, 1, zeb::RouteStop::kOrigin, S_OK, 0, 0, 0},
+      {"the second tree", 0, 0, 1, 1, zeb::RouteStop::kHandlerTree, S_OK, 1, 1, 0},
+      {"the framework document", 0, 0, 0, 1, zeb::RouteStop::kFrameworkDocument, S_OK, 1, 1, 1},
+      {"nobody", 0, 0, 0, 0, zeb::RouteStop::kNobody, S_FALSE, 1, 1, 1},
+      {"a failing tree stops the walk", 0, E_FAIL, 1, 1, zeb::RouteStop::kHandlerTree, E_FAIL, 1,
+       0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    FakeHandler origin(c.origin), treeA(c.treeA), treeB(c.treeB), document(c.document);
+    zeb::AddHandlerTree(&treeA);
+    zeb::AddHandlerTree(&origin);  // the origin is asked once, first
+    zeb::AddHandlerTree(&treeB);
+    zeb::SetFrameworkDocument(&document);
+    zeb::ClearRoutedMessages();
+    EXPECT_EQ(router->RouteMessage(message.Get(), &origin), c.routed);
+    EXPECT_EQ(origin.calls, 1);
+    EXPECT_EQ(treeA.calls, c.askedA);
+    EXPECT_EQ(treeB.calls, c.askedB);
+    EXPECT_EQ(document.calls, c.askedDocument);
+
+    const std::vector<zeb::RoutedMessage> routed = zeb::RoutedMessages();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].message.id, 0x01300001u);
+    EXPECT_EQ(routed[0].message.flags, 0x20u);
+    EXPECT_EQ(routed[0].message.target, 0x100000002ull);
+    EXPECT_EQ(routed[0].message.value.valueType, MsgValueType::kInt32);
+    EXPECT_TRUE(routed[0].hadOrigin);
+    EXPECT_EQ(routed[0].handledBy, c.stop);
+    EXPECT_EQ(routed[0].result, c.routed);
+
+    EXPECT_TRUE(zeb::RemoveHandlerTree(&origin));
+    EXPECT_FALSE(zeb::RemoveHandlerTree(&origin));
+    zeb::SetFrameworkDocument(nullptr);
+    EXPECT_EQ(origin.refs, 0u);
+    EXPECT_EQ(document.refs, 0u);
+    // The rest is let go with the registrations.
+    zeb::DropRegistrations();
+    EXPECT_EQ(treeA.refs + treeB.refs, 0u);
+    EXPECT_TRUE(zeb::RoutedMessages().empty());
+  }
 }
 
 TEST_F(ZebRegistry, AnObserverIsRemovedFromEverySubject) {
