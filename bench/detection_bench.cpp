@@ -1,6 +1,8 @@
 // The detection step over long float recordings (20 and 50 kHz, 1 to 100 spikes per second),
-// straight over the samples and through the source reader over a host record source, each
-// timed beside a plain loop that finds the same crossings in the same run.
+// straight over the samples and through the source reader over a host record source, and the
+// detector enumerator as the host drives it (Next streaming a record, FindEvent with warm and
+// cold checkpoints), each timed beside a plain loop that finds the same crossings in the same
+// run.
 //
 //   detection_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -9,12 +11,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
 #include <random>
 #include <vector>
 
+#include "analysis/detection/detector_enumerator.h"
 #include "analysis/detection/spike_detector.h"
 #include "host/recording/float_sample_source.h"
 
@@ -80,7 +84,7 @@ struct Found {
 };
 
 // The reference: the same crossings with the same dead time, without keeping a window.
-Found Reference(const std::vector<float>& s, double height, size_t pre, size_t total) {
+Found Reference(std::span<const float> s, double height, size_t pre, size_t total) {
   Found f;
   const size_t n = s.size();
   int level = 0;
@@ -212,6 +216,134 @@ BENCHMARK(BM_Detection)
     ->ArgsProduct({{20000, 50000}, {1, 10, 100}, {kInMemory, kReader, kReaderMeasured}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The detector enumerator with the module's default settings over a host record source.
+struct EnumeratorRun {
+  explicit EnumeratorRun(const Recording& r) : recording(r) {
+    cls.CreateInstance(nullptr, enumerator.Out());
+    events = enumerator.As<IEnumEventEx>();
+    const QMK::String text(u"SpikeDet 0 0.5 0.001 0.004 0 0 0 -1 -1 -1 -1");
+    int32_t flags = 0;
+    enumerator->SetParameters(text.Rep(), &flags);
+    Setup();
+  }
+  // A new set-up: new readers, no checkpoints.
+  void Setup() {
+    source = Kymora::FloatSampleSource::Make(recording.samples, recording.secondsPerTick);
+    IUnknown* raw = static_cast<IFloatSampleSource*>(source.Get());
+    enumerator->Setup(0, 1, &raw, nullptr, recording.secondsPerTick, 0);
+  }
+  // Every event of the record, read with Next into a buffer of 1024 events.
+  Found StreamAll() {
+    Found f;
+    for (;;) {
+      int32_t count = 0;
+      int32_t position = 0;
+      const HRESULT hr = events->Next(static_cast<int32_t>(buffer.size()), INT32_MAX,
+                                      buffer.data(), &count, &position);
+      for (int32_t i = 0; i < count; ++i) {
+        int32_t tick;
+        std::memcpy(&tick, buffer.data() + static_cast<size_t>(i) * 48, 4);
+        ++f.count;
+        f.tickSum += tick;
+      }
+      if (hr != S_OK) return f;
+    }
+  }
+
+  const Recording& recording;
+  Neuvane::SpikeDetClass cls{&Neuvane::spikeDetDescriptor};
+  ComPtr<ICalcEnum> enumerator;
+  ComPtr<IEnumEventEx> events;
+  ComPtr<Kymora::FloatSampleSource> source;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(1024 * 48);
+};
+
+void BM_EnumeratorNext(benchmark::State& state) {
+  const Recording& r =
+      GetRecording(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  EnumeratorRun run(r);
+  const auto p = MakeParams(r);
+  double detectSeconds = 0;
+  double referenceSeconds = 0;
+  Found found;
+  for (auto _ : state) {
+    run.Setup();
+    const auto t0 = Clock::now();
+    found = run.StreamAll();
+    const auto t1 = Clock::now();
+    const Found reference = Reference(*r.samples, kThreshold,
+                                      static_cast<size_t>(p.pretriggerTicks),
+                                      static_cast<size_t>(p.totalTicks));
+    const auto t2 = Clock::now();
+    if (!(reference == found)) {
+      state.SkipWithError("the enumerator and the reference loop found different crossings");
+      break;
+    }
+    const double d = std::chrono::duration<double>(t1 - t0).count();
+    detectSeconds += d;
+    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(d);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  const double samples = static_cast<double>(r.samples->size()) * iterations;
+  state.counters["spikes"] = static_cast<double>(found.count);
+  state.counters["kev/s"] = static_cast<double>(found.count) * iterations / detectSeconds / 1e3;
+  state.counters["MS/s"] = samples / detectSeconds / 1e6;
+  state.counters["ref_MS/s"] = samples / referenceSeconds / 1e6;
+  state.counters["ratio"] = referenceSeconds / detectSeconds;
+}
+
+BENCHMARK(BM_EnumeratorNext)
+    ->ArgNames({"rate", "spikes"})
+    ->ArgsProduct({{20000, 50000}, {1, 100}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// FindEvent forward from random ticks of a 60 s record. Warm: the record was read once, so
+// every search starts at the checkpoint of its chunk. Cold: the checkpoints are dropped before
+// every search, which then detects from the record's start. The reference loop scans from the
+// record's start to the same tick, as a detector without checkpoints would.
+void BM_FindEvent(benchmark::State& state) {
+  const Recording& r = GetRecording(static_cast<int>(state.range(0)), 10);
+  const bool warm = state.range(1) != 0;
+  EnumeratorRun run(r);
+  if (warm) run.StreamAll();
+  const auto p = MakeParams(r);
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> at(0, static_cast<int32_t>(r.samples->size()) - 1);
+  double findSeconds = 0;
+  double referenceSeconds = 0;
+  int64_t searches = 0;
+  for (auto _ : state) {
+    const int32_t tick = at(rng);
+    if (!warm) run.enumerator->InvalidateRecords(nullptr, nullptr, nullptr, 0, -1);
+    const auto t0 = Clock::now();
+    const HRESULT hr = run.events->FindEvent(0, tick, 0, -1);
+    const auto t1 = Clock::now();
+    benchmark::DoNotOptimize(hr);
+    const Found reference =
+        Reference(std::span<const float>(*r.samples).first(static_cast<size_t>(tick)), kThreshold,
+                  static_cast<size_t>(p.pretriggerTicks), static_cast<size_t>(p.totalTicks));
+    const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(reference);
+    const double d = std::chrono::duration<double>(t1 - t0).count();
+    findSeconds += d;
+    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+    ++searches;
+    state.SetIterationTime(d);
+  }
+  state.counters["us/find"] = findSeconds / static_cast<double>(searches) * 1e6;
+  state.counters["ref_us"] = referenceSeconds / static_cast<double>(searches) * 1e6;
+  state.counters["ratio"] = referenceSeconds / findSeconds;
+  state.SetLabel(warm ? "warm" : "cold");
+}
+
+BENCHMARK(BM_FindEvent)
+    ->ArgNames({"rate", "warm"})
+    ->ArgsProduct({{20000, 50000}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,23 +1,78 @@
-// kymora: the host program. `kymora demo` loads the Neuvane module and lists the class
-// objects it registered with the framework.
+// kymora: the host program. `kymora detect` finds spikes in a recording through the Neuvane
+// module's detector; `kymora demo` does the same on the built-in synthetic recording and
+// writes what it found into a folder.
 #include <CLI/CLI.hpp>
-
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <locale>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "host/framework/zeb_registry.h"
 #include "host/module_loader.h"
+#include "host/recording/recording_import.h"
+#include "host/recording/synthetic_recording.h"
+#include "host/spike_detect.h"
 #include "platform/codepage.h"
 
 namespace {
 
 constexpr char kDefaultModule[] = "libneuvane.so";
 
+// UsageError: a malformed option value, reported as one line.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 std::string CategoryText(const std::optional<GUID>& category) {
   return category ? FormatGuidNarrow(*category) : std::string("no category");
 }
 
-int RunDemo(const std::string& moduleName) {
+// Numbers on the command line are read in the classic form, whatever the locale.
+double ParseDouble(const std::string& option, const std::string& text) {
+  std::string_view digits(text);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
+      !std::isfinite(value))
+    throw UsageError(option + ": \"" + text + "\" is not a number");
+  return value;
+}
+
+int ParseInt(const std::string& option, const std::string& text, int lowest) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest)
+    throw UsageError(option + ": \"" + text + "\" is not a whole number of at least " +
+                     std::to_string(lowest));
+  return value;
+}
+
+// "R" or "R:T": record R counted from 1, tick T inside it (0 when missing; for an end, the
+// whole record R).
+TickPosition ParsePosition(const std::string& option, const std::string& text, bool isEnd) {
+  const size_t colon = text.find(':');
+  const int record = ParseInt(option, text.substr(0, colon), 1);
+  if (colon == std::string::npos) return TickPosition{isEnd ? INT32_MAX : 0, record - 1};
+  return TickPosition{ParseInt(option, text.substr(colon + 1), 0), record - 1};
+}
+
+struct ModuleSession {
+  kymora::ModuleLoader loader;
+  std::string path;
+};
+
+// LoadModule(): the module loaded; false with the reason printed.
+bool LoadModule(const std::string& moduleName, ModuleSession& session) {
   const std::optional<std::string> path = kymora::FindModule(moduleName);
   if (!path) {
     std::string folders;
@@ -25,22 +80,150 @@ int RunDemo(const std::string& moduleName) {
       folders += (folders.empty() ? "" : ", ") + folder;
     std::fprintf(stderr, "kymora: module %s not found (looked in %s)\n", moduleName.c_str(),
                  folders.c_str());
-    return 1;
+    return false;
   }
-  kymora::ModuleLoader loader;
   std::string error;
-  if (!loader.Load(*path, error)) {
+  if (!session.loader.Load(*path, error)) {
     std::fprintf(stderr, "kymora: %s\n", error.c_str());
+    return false;
+  }
+  session.path = *path;
+  return true;
+}
+
+struct DetectOptions {
+  std::string recording;
+  std::string channel;
+  std::string threshold = "0.2";
+  std::string pretrigger = "0.001";
+  std::string total = "0.004";
+  std::string polarity = "positive";
+  std::string mode = "biphasic";
+  std::string start;
+  std::string end;
+  std::string csv;
+  std::string rate;
+};
+
+Kymora::DetectSettings SettingsOf(const DetectOptions& options) {
+  Kymora::DetectSettings settings;
+  settings.channel = ParseInt("--channel", options.channel, 1);
+  settings.threshold = ParseDouble("--threshold", options.threshold);
+  settings.pretrigger = ParseDouble("--pretrigger", options.pretrigger);
+  settings.total = ParseDouble("--total", options.total);
+  if (options.polarity != "positive" && options.polarity != "negative")
+    throw UsageError("--polarity: \"" + options.polarity + "\" is neither positive nor negative");
+  settings.negative = options.polarity == "negative";
+  if (options.mode != "monophasic" && options.mode != "biphasic")
+    throw UsageError("--mode: \"" + options.mode + "\" is neither monophasic nor biphasic");
+  settings.biphasic = options.mode == "biphasic";
+  if (!options.start.empty()) settings.start = ParsePosition("--start", options.start, false);
+  if (!options.end.empty()) settings.end = ParsePosition("--end", options.end, true);
+  return settings;
+}
+
+int RunDetect(const DetectOptions& options, const std::string& moduleName) {
+  try {
+    const Kymora::DetectSettings settings = SettingsOf(options);
+    Kymora::ImportOptions import;
+    if (!options.rate.empty()) {
+      import.rateHz = ParseDouble("--rate", options.rate);
+      if (!(import.rateHz > 0.0)) throw UsageError("--rate: the sample rate must be positive");
+    }
+    Kymora::Recording recording = options.recording.empty()
+                                      ? Kymora::MakeSyntheticRecording().recording
+                                      : Kymora::LoadRecording(options.recording, import);
+    if (settings.channel > recording.ChannelCount()) {
+      throw UsageError("--channel: no channel " + std::to_string(settings.channel) +
+                       " (the recording has " + std::to_string(recording.ChannelCount()) + ")");
+    }
+    if (settings.start && settings.start->record >= recording.RecordCount()) {
+      throw UsageError("--start: no record " + std::to_string(settings.start->record + 1) +
+                       " (the recording has " + std::to_string(recording.RecordCount()) + ")");
+    }
+    ModuleSession session;
+    if (!LoadModule(moduleName, session)) return 1;
+    const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, settings);
+    if (options.csv.empty()) {
+      Kymora::WriteSpikeCsv(std::cout, spikes);
+      std::cout.flush();
+    } else {
+      std::ofstream out(options.csv, std::ios::binary);
+      if (out) Kymora::WriteSpikeCsv(out, spikes);
+      out.close();
+      if (!out) throw UsageError("--csv: " + options.csv + " cannot be written");
+      std::printf("%zu spikes written to %s\n", spikes.size(), options.csv.c_str());
+    }
+    session.loader.Shutdown();
+    return 0;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kymora: %s\n", error.what());
     return 1;
   }
+}
+
+int RunDemo(const std::string& moduleName, const std::string& outFolder) {
+  ModuleSession session;
+  if (!LoadModule(moduleName, session)) return 1;
   const std::vector<zeb::ClassObjectInfo> classes = zeb::RegisteredClassObjects();
-  std::printf("Loaded %s\n", path->c_str());
+  std::printf("Loaded %s\n", session.path.c_str());
   std::printf("Registered class objects, newest first: %zu\n", classes.size());
   for (const zeb::ClassObjectInfo& info : classes) {
     std::printf("  0x%08X  %s  %s\n", static_cast<unsigned>(info.typeId),
                 platform::Utf16ToUtf8(info.name).c_str(), CategoryText(info.category).c_str());
   }
-  loader.Shutdown();
+  try {
+    const Kymora::SyntheticOptions synthetic;
+    Kymora::SyntheticRecording data = Kymora::MakeSyntheticRecording(synthetic);
+    const Kymora::DetectSettings settings;
+    const std::vector<Kymora::DetectedSpike> spikes =
+        Kymora::DetectSpikes(data.recording, settings);
+
+    namespace fs = std::filesystem;
+    const fs::path folder(outFolder);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw UsageError("--out: " + outFolder + " cannot be made: " + error.message());
+    std::ofstream csv(folder / "spikes.csv", std::ios::binary);
+    Kymora::WriteSpikeCsv(csv, spikes);
+    csv.close();
+
+    std::ostringstream summary;
+    summary.imbue(std::locale::classic());
+    summary << "Synthetic recording (seed " << synthetic.seed << "): " << synthetic.records
+            << " records of " << synthetic.recordSeconds << " s at " << synthetic.rateHz
+            << " Hz; channel 1 \"" << data.recording.Channel(0).name << "\" ("
+            << data.recording.Channel(0).UnitsText()
+            << ") holds three units over noise, channel 2 \"" << data.recording.Channel(1).name
+            << "\" the stimulus.\n";
+    summary << "Detector: " << Kymora::BuildSpikeDetExpression(settings) << "\n";
+    summary << "record  spikes found  spikes placed\n";
+    for (int record = 0; record < data.recording.RecordCount(); ++record) {
+      const auto found =
+          std::count_if(spikes.begin(), spikes.end(),
+                        [&](const Kymora::DetectedSpike& spike) { return spike.record == record; });
+      const auto placed = std::count_if(
+          data.spikes.begin(), data.spikes.end(),
+          [&](const Kymora::SyntheticSpike& spike) { return spike.record == record; });
+      summary << std::setw(6) << record + 1 << std::setw(14) << found << std::setw(15) << placed
+              << "\n";
+    }
+    summary << " total" << std::setw(14) << spikes.size() << std::setw(15) << data.spikes.size()
+            << "\n";
+    std::ofstream summaryFile(folder / "summary.txt", std::ios::binary);
+    summaryFile << summary.str();
+    summaryFile.close();
+    if (!csv || !summaryFile) throw UsageError("--out: " + outFolder + " cannot be written");
+
+    std::cout << summary.str();
+    const fs::path where = fs::absolute(folder, error).lexically_normal();
+    std::printf("Wrote %s and %s\n", (where / "spikes.csv").c_str(),
+                (where / "summary.txt").c_str());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "kymora: %s\n", error.what());
+    return 1;
+  }
+  session.loader.Shutdown();
   return 0;
 }
 
@@ -51,14 +234,98 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   std::string moduleName = kDefaultModule;
-  CLI::App* demo =
-      app.add_subcommand("demo", "Load the module and list the class objects it registers");
-  demo->add_option("--module", moduleName,
-                   "Module library: a file name looked up in $KYMORA_MODULE_PATH and the "
-                   "program's folder, or a path")
+  const std::string moduleHelp =
+      "Module library: a file name looked up in $KYMORA_MODULE_PATH and the program's folder, or a "
+      "path";
+
+  std::string outFolder = "kymora-demo";
+  CLI::App* demo = app.add_subcommand("demo",
+                                      "Detect spikes in the built-in synthetic recording and write "
+                                      "them with a summary into a folder");
+  demo->add_option("--module", moduleName, moduleHelp)->capture_default_str();
+  demo->add_option("--out", outFolder, "Folder for spikes.csv and summary.txt (made when missing)")
+      ->type_name("DIR")
       ->capture_default_str();
 
-  CLI11_PARSE(app, argc, argv);
-  if (demo->parsed()) return RunDemo(moduleName);
+  DetectOptions detectOptions;
+  CLI::App* detect = app.add_subcommand(
+      "detect",
+      "Detect spikes by threshold crossing and print one CSV row per spike: "
+      "record,tick,time,height,width,unit "
+      "(records counted from 1, ticks from 0 inside the record, time in seconds from the start of "
+      "the "
+      "recording; height, width and unit stay empty while spikes carry no measurement)");
+  detect
+      ->add_option(
+          "RECORDING", detectOptions.recording,
+          "EDF, EDF+ or BDF file, or a text file of comma- or tab-separated columns (optional "
+          "first line of names as `name` or `name (unit)`, a first column `time` in s, a blank "
+          "line between records); without it, the built-in synthetic recording")
+      ->type_name("FILE");
+  detect->add_option("--channel", detectOptions.channel, "Channel to search, counted from 1")
+      ->type_name("N")
+      ->required();
+  detect
+      ->add_option(
+          "--threshold", detectOptions.threshold,
+          "Detection threshold in the channel's units: a spike is triggered by the first sample at "
+          "or above it that follows a sample below it (with negative polarity: at or below minus "
+          "it, after one above)")
+      ->type_name("V")
+      ->capture_default_str();
+  detect
+      ->add_option("--pretrigger", detectOptions.pretrigger,
+                   "Seconds of the spike window before the trigger")
+      ->type_name("S")
+      ->capture_default_str();
+  detect
+      ->add_option("--total", detectOptions.total,
+                   "Seconds of the whole spike window; no new spike starts inside it")
+      ->type_name("S")
+      ->capture_default_str();
+  detect
+      ->add_option("--polarity", detectOptions.polarity,
+                   "positive or negative: the direction of the spikes")
+      ->type_name("positive|negative")
+      ->capture_default_str();
+  detect
+      ->add_option("--mode", detectOptions.mode,
+                   "monophasic or biphasic: how spikes are measured once a spike store sorts them")
+      ->type_name("monophasic|biphasic")
+      ->capture_default_str();
+  detect
+      ->add_option("--start", detectOptions.start,
+                   "First position searched: R (record R) or R:T (tick T of record R)")
+      ->type_name("R[:T]");
+  detect
+      ->add_option(
+          "--end", detectOptions.end,
+          "Position where the search stops, not included: R (after record R) or R:T (before tick "
+          "T of record R)")
+      ->type_name("R[:T]");
+  detect
+      ->add_option("--csv", detectOptions.csv,
+                   "Write the rows to this file instead of the standard output")
+      ->type_name("FILE");
+  detect
+      ->add_option("--rate", detectOptions.rate,
+                   "Samples per second of a text file without a time column")
+      ->type_name("HZ");
+  detect->add_option("--module", moduleName, moduleHelp)->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    if (const size_t newline = what.find('\n'); newline != std::string::npos) what.resize(newline);
+    std::fprintf(stderr, "kymora: %s (see kymora --help)\n", what.c_str());
+    return 2;
+  }
+  if (demo->parsed()) return RunDemo(moduleName, outFolder);
+  if (detect->parsed()) return RunDetect(detectOptions, moduleName);
   return 1;
 }

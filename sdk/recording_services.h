@@ -227,6 +227,9 @@ struct IChannelContainer : IUnknown {
   ZEB_UNUSED_SLOT(13)
   // Attaches the module's child data to the recording (reserved 0).
   virtual HRESULT AttachChildData(uint32_t reserved, IUnknown* childData) = 0;  // 14
+  // The child data attached under a type id, with one reference; S_FALSE and null when
+  // there is none (reserved 0).
+  virtual HRESULT GetChildData(uint32_t reserved, uint32_t typeId, IUnknown** out) = 0;  // 15
 };
 
 // IOnlineDataSource: what the recording object answers for online analysis.
@@ -359,11 +362,14 @@ struct IHostChannelSource : IUnknown {
 struct IEnumEventEx : IUnknown {
   static constexpr IID kIid = MakeGuid("{FCC78051-74C0-4E33-BDCA-8BDC0A6FCA9A}");
   using Base = IUnknown;
-  // Fetches whole events before endTick into buffer; S_FALSE when the record's data ended.
+  // Fetches the next whole events before endTick into buffer (as many as bufferBytes hold;
+  // *count of them), each once and in tick order. *position: the last event's tick when the
+  // buffer filled, else endTick (how far it got). S_FALSE when the record's data ended
+  // (position INT32_MAX). A call may answer fewer events than fit.
   virtual HRESULT Next(int32_t bufferBytes, int32_t endTick, void* buffer, int32_t* count,
                        int32_t* position) = 0;                             // 3
-  // Moves to the first event in [lo, hi) at or after a (or before, backward); S_FALSE
-  // when there is none.
+  // Moves to the first event in [lo, hi) at or after a (backward: the last one before a);
+  // the next Next hands it out first. hi < 0: no upper bound. S_FALSE when there is none.
   virtual HRESULT FindEvent(int32_t backward, int32_t a, int32_t lo, int32_t hi) = 0;  // 4
   virtual HRESULT GetPosition(int32_t* out) = 0;                            // 5
   virtual HRESULT QueryValue6(int32_t argument, int32_t* out) = 0;          // 6

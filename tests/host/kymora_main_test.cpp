@@ -5,10 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <sstream>
 #include <string>
 
 #include "platform/library.h"
+#include "tests/host/recording_files.h"
 
 namespace {
 
@@ -43,9 +45,10 @@ ProgramRun RunKymora(const std::string& arguments, const std::string& environmen
 }
 
 TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
+  // The test module has no detector: the listing comes, then the one-line reason.
   const ProgramRun run = RunKymora("demo --module libneuvane_test_module.so");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kymora: unknown calculation function SpikeDet\n");
   // In a fresh process the first family asked (by class C, registered first) gets 0x0100.
   const std::string expected =
       "Loaded " + platform::ProgramFolder() +
@@ -57,12 +60,34 @@ TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
   EXPECT_EQ(run.out, expected);
 }
 
-TEST(Kymora, DemoLoadsTheNeuvaneModuleByDefault) {
-  const ProgramRun run = RunKymora("demo");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("/libneuvane.so\nRegistered class objects, newest first: 0\n"),
-            std::string::npos)
-      << run.out;
+TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
+  host_test::TempFolder folder;
+  const std::string out = folder.Path("demo");
+  const ProgramRun run = RunKymora("demo --out '" + out + "'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("/libneuvane.so\nRegistered class objects"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("SpikeDet"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Wrote " + out + "/spikes.csv and " + out + "/summary.txt\n"),
+            std::string::npos);
+  // Spikes lie apart and stand far above the noise: found and placed agree in every record.
+  const std::string summary = ReadFile(out + "/summary.txt");
+  std::istringstream lines(summary);
+  std::string line;
+  int rows = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream row(line);
+    std::string record;
+    int found = -1;
+    int placed = -2;
+    if (!(row >> record >> found >> placed)) continue;
+    EXPECT_EQ(found, placed) << line;
+    EXPECT_GT(found, 0) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 4) << summary;  // three records and the total
+  const std::string csv = ReadFile(out + "/spikes.csv");
+  EXPECT_EQ(csv.rfind("record,tick,time,height,width,unit\n1,", 0), 0u) << csv.substr(0, 100);
 }
 
 TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
@@ -73,14 +98,153 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
                      folder / "libneuvane.so");
   const ProgramRun run = RunKymora("demo", "KYMORA_MODULE_PATH='" + folder.string() + "'");
   fs::remove_all(folder);
-  EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
       << run.out;
   EXPECT_NE(run.out.find("newest first: 3"), std::string::npos) << run.out;
 }
 
+// A text recording at 1 kHz with pulses of 1.0 (two samples long) at known ticks, negated when
+// asked; two records, the second starting at 2 s.
+std::string PulseText(const std::vector<std::vector<int>>& pulses, float height) {
+  std::string text = "time,probe (mV),other\n";
+  for (size_t record = 0; record < pulses.size(); ++record) {
+    if (record > 0) text += "\n";
+    for (int tick = 0; tick < 400; ++tick) {
+      bool high = false;
+      for (int start : pulses[record]) high = high || tick == start || tick == start + 1;
+      std::ostringstream row;
+      row.imbue(std::locale::classic());
+      row << (record * 2.0 + tick * 0.001) << ',' << (high ? height : 0.0f) << ",0\n";
+      text += row.str();
+    }
+  }
+  return text;
+}
+
+const std::vector<std::vector<int>> kPulses = {{10, 57, 200, 399}, {5, 33, 390}};
+// The pulse at 399 has no window left: the record ends before it completes.
+const char kPulseRows[] =
+    "record,tick,time,height,width,unit\n"
+    "1,10,0.01,,,\n1,57,0.057,,,\n1,200,0.2,,,\n"
+    "2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n";
+
+TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
+  host_test::TempFolder folder;
+  const std::string positive = folder.Path("positive.csv");
+  const std::string negative = folder.Path("negative.csv");
+  host_test::WriteBytes(positive, PulseText(kPulses, 1.0f));
+  host_test::WriteBytes(negative, PulseText(kPulses, -1.0f));
+
+  ProgramRun run = RunKymora("detect '" + positive + "' --channel 1 --threshold 0.5");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, kPulseRows);
+
+  run = RunKymora("detect '" + negative +
+                  "' --channel 1 --threshold 0.5 --polarity negative --mode monophasic");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, kPulseRows);
+  // Positive polarity finds nothing going down; the other channel is flat.
+  run = RunKymora("detect '" + negative + "' --channel 1");
+  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  run = RunKymora("detect '" + positive + "' --channel 2");
+  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+
+  // The range: from tick 20 of record 1 up to tick 33 of record 2, not included.
+  const std::string rows = folder.Path("rows.csv");
+  run = RunKymora("detect '" + positive + "' --channel 1 --start 1:20 --end 2:33 --csv '" + rows +
+                  "'");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "3 spikes written to " + rows + "\n");
+  EXPECT_EQ(ReadFile(rows),
+            "record,tick,time,height,width,unit\n1,57,0.057,,,\n1,200,0.2,,,\n2,5,2.005,,,\n");
+  run = RunKymora("detect '" + positive + "' --channel 1 --start 2");
+  EXPECT_EQ(run.out,
+            "record,tick,time,height,width,unit\n2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n");
+  // Ending where it starts is empty, also at the very start (four zero limits mean none).
+  for (const char* range : {"--end 1:0", "--start 1:0 --end 1:0", "--start 2:10 --end 2:5"}) {
+    run = RunKymora("detect '" + positive + "' --channel 1 " + range);
+    EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n") << range;
+  }
+}
+
+TEST(KymoraDetect, ReportsTheTriggerTicksOfAnEdfFile) {
+  host_test::TempFolder folder;
+  const std::string path = folder.Path("pulses.edf");
+  // Three data records of 500 samples; one pulse spans the boundary of the first two.
+  host_test::EdfSignal signal{"probe", "uV", 500, std::vector<double>(1500, 0.0)};
+  for (int start : {3, 250, 499, 1100, 1490})
+    signal.samples[start] = signal.samples[start + 1] = 2.0;
+  ASSERT_TRUE(host_test::WriteEdf(path, EDFLIB_FILETYPE_EDFPLUS, {signal}));
+  const ProgramRun run = RunKymora("detect '" + path + "' --channel 1 --threshold 1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "record,tick,time,height,width,unit\n1,3,0.006,,,\n1,250,0.5,,,\n1,499,0.998,,,\n"
+            "1,1100,2.2,,,\n1,1490,2.98,,,\n");
+}
+
+TEST(KymoraDetect, RefusesBadInputWithOneLine) {
+  host_test::TempFolder folder;
+  const std::string text = folder.Path("pulses.csv");
+  host_test::WriteBytes(text, PulseText(kPulses, 1.0f));
+  const std::string damaged = folder.Path("damaged.csv");
+  host_test::WriteBytes(damaged, "a,b\n1,2\n3,nan\n");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"'" + folder.Path("missing.edf") + "' --channel 1",
+       "kymora: " + folder.Path("missing.edf") + ": cannot be opened"},
+      {"'" + damaged + "' --channel 1 --rate 100",
+       "kymora: " + damaged + ":3: column 2: \"nan\" is not a finite number"},
+      {"'" + damaged + "' --channel 1",
+       "kymora: " + damaged + ": has no time column: give the sample rate with --rate HZ"},
+      {"'" + text + "' --channel 3", "kymora: --channel: no channel 3 (the recording has 2)"},
+      {"'" + text + "' --channel 0",
+       "kymora: --channel: \"0\" is not a whole number of at least 1"},
+      {"'" + text + "' --channel 1 --threshold 0,2",
+       "kymora: --threshold: \"0,2\" is not a number"},
+      {"'" + text + "' --channel 1 --total nan", "kymora: --total: \"nan\" is not a number"},
+      {"'" + text + "' --channel 1 --pretrigger -1",
+       "kymora: SpikeDet argument 3 (Pretrigger time [s]) is -1, outside 0 .. "
+       "1.7976931348623157e+308"},
+      {"'" + text + "' --channel 1 --polarity up",
+       "kymora: --polarity: \"up\" is neither positive nor negative"},
+      {"'" + text + "' --channel 1 --mode 2",
+       "kymora: --mode: \"2\" is neither monophasic nor biphasic"},
+      {"'" + text + "' --channel 1 --start 0:5",
+       "kymora: --start: \"0\" is not a whole number of at least 1"},
+      {"'" + text + "' --channel 1 --end 1:x",
+       "kymora: --end: \"x\" is not a whole number of at least 0"},
+      {"'" + text + "' --channel 1 --rate 0", "kymora: --rate: the sample rate must be positive"},
+      {"'" + text + "' --channel 1 --start 3",
+       "kymora: --start: no record 3 (the recording has 2)"},
+      {"'" + text + "'", "kymora: --channel is required (see kymora --help)"},
+      {"'" + text + "' --channel 1 --bogus",
+       "kymora: The following argument was not expected: --bogus (see kymora --help)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = RunKymora("detect " + c.arguments);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message + "\n");
+  }
+}
+
+TEST(KymoraDetect, HelpExplainsEveryOption) {
+  const ProgramRun run = RunKymora("detect --help");
+  EXPECT_EQ(run.status, 0);
+  for (const char* option :
+       {"RECORDING", "--channel", "--threshold", "--pretrigger", "--total", "--polarity", "--mode",
+        "--start", "--end", "--csv", "--rate", "record,tick,time,height,width,unit"})
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
 TEST(Kymora, AMissingModuleIsAOneLineError) {
-  const ProgramRun run = RunKymora("demo --module libnosuchmodule.so", "KYMORA_MODULE_PATH=/nowhere");
+  const ProgramRun run =
+      RunKymora("demo --module libnosuchmodule.so", "KYMORA_MODULE_PATH=/nowhere");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "kymora: module libnosuchmodule.so not found (looked in /nowhere, " +

@@ -10,6 +10,7 @@
 #include "platform/class_registry.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
+#include "sdk/calc_enum_class.h"
 
 namespace {
 
@@ -79,8 +80,15 @@ TEST(ModuleLoader, LoadsTheNeuvaneModule) {
   kymora::ModuleLoader loader;
   std::string error;
   ASSERT_TRUE(loader.Load(*path, error)) << error;
-  // No class objects exist in the module yet.
-  EXPECT_TRUE(zeb::RegisteredClassObjects().empty());
+  // Among the module's class objects: its two calculated event channels.
+  int calculations = 0;
+  for (const zeb::ClassObjectInfo& c : zeb::RegisteredClassObjects()) {
+    if (c.name != u"SpikeDet" && c.name != u"Unit Selector") continue;
+    ++calculations;
+    EXPECT_EQ(c.category, kCalcEnumCategory);
+    EXPECT_NE(c.typeId, 0u);
+  }
+  EXPECT_EQ(calculations, 2);
   loader.Shutdown();
   EXPECT_EQ(GetModuleHandleW(u"libneuvane.so"), nullptr);
 }

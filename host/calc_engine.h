@@ -1,0 +1,135 @@
+// The host's calculation engine: calculated event channels of a recording, each an expression
+// `Name(arg, ...)` evaluated by the enumerator class a module registered under that function
+// name or alias ("SpikeDet", "UnitSelector"). The kymora program's commands and the host tests
+// use it; it serves one enumerator per calculation and record through IEnumEventEx.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/calc_expression.h"
+#include "host/recording/recording.h"
+#include "sdk/calc_enum_class.h"
+
+namespace Kymora {
+
+// CalcError: why a calculation cannot be made or read, as one line.
+class CalcError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The source flags the host hands to CheckSourceFlags: what kind of channel feeds a function.
+inline constexpr int32_t kSourceFlagEventChannel = static_cast<int32_t>(0x80000000u);
+inline constexpr int32_t kSourceFlagSampleChannel = 0x40000000;
+
+// Bit of the function info's second value: the parameter text opens with a word (the function
+// name) followed by every parameter, the sources written as 0; without it the text holds only
+// the parameters after the sources.
+inline constexpr int32_t kFunctionTextLeadingWord = static_cast<int32_t>(0x80000000u);
+
+struct CalcParameter {
+  std::string name;
+  double lower = 0.0;
+  double upper = 0.0;
+  int32_t flags = 0;
+};
+
+// CalcFunction: what a class object reports of its function.
+struct CalcFunction {
+  ComPtr<ICalcEnumClass2> classObject;
+  std::string name;
+  std::vector<std::string> aliases;
+  std::string description;
+  CalcFunctionInfo info;
+  std::vector<CalcParameter> parameters;
+
+  // SourceCount(): how many leading arguments are sources (the info's first value).
+  int SourceCount() const;
+  // Takes(): whether name is the function's name or an alias (ASCII letters in any case).
+  bool Takes(std::string_view name) const;
+};
+
+// ListCalcFunctions(): every registered class object that is a calculated event-channel
+// class with parameter information, in registration order.
+std::vector<CalcFunction> ListCalcFunctions();
+
+// FindCalcFunction(): the newest registered function of that name or alias.
+std::optional<CalcFunction> FindCalcFunction(std::string_view name);
+
+// CheckArguments(): throws CalcError when the arguments do not fit the parameters (count,
+// kinds, bounds); channels are checked against channelCount.
+void CheckArguments(const CalcFunction& function, const CalcExpression& expression,
+                    int channelCount);
+
+// ComposeParameterText(): the text the function's SetParameters reads, numbers in the classic
+// form and shortest exact digits.
+std::string ComposeParameterText(const CalcFunction& function, const CalcExpression& expression);
+
+// FormatNumber(): a double in the classic form with the fewest digits that read back exactly.
+std::string FormatNumber(double value);
+
+// CalcEvent: one event as the host reads it. Measurements are present only when the event is a
+// spike event measured against a spike store; unit only when one was assigned.
+struct CalcEvent {
+  int32_t tick = 0;
+  float fraction = 0.0f;
+  double value = 0.0;
+  std::optional<double> height;
+  std::optional<double> width;
+  std::optional<int32_t> unit;
+};
+
+class CalcEngine {
+ public:
+  // The recording must outlive the engine.
+  explicit CalcEngine(Recording& recording);
+  ~CalcEngine();
+  CalcEngine(const CalcEngine&) = delete;
+  CalcEngine& operator=(const CalcEngine&) = delete;
+
+  // AddCalculation(): a new calculated channel; throws CalcExpressionError for text that is
+  // no expression, CalcError for an unknown function, a name already taken, or arguments that
+  // do not fit. Returns its index. Names are compared exactly.
+  int AddCalculation(const std::string& name, const std::string& expression);
+
+  int CalculationCount() const { return static_cast<int>(calculations_.size()); }
+  // FindCalculation(): the index of a calculation, or -1.
+  int FindCalculation(std::string_view name) const;
+  const std::string& CalculationName(int calc) const;
+  const CalcFunction& Function(int calc) const;
+  // ParameterText(): the text handed to the enumerators' SetParameters.
+  const std::string& ParameterText(int calc) const;
+
+  // Events(): the calculation's enumerator over a record, made and set up on first use (one
+  // reference for the caller). Throws CalcError when the enumerator refuses.
+  ComPtr<IEnumEventEx> Events(int calc, int record);
+
+  // ReadEvents(): the events of a record with from <= tick < to, in tick order.
+  std::vector<CalcEvent> ReadEvents(int calc, int record, int32_t from = 0, int32_t to = INT32_MAX);
+
+ private:
+  struct Calculation;
+  class HostContext;
+
+  // MakeEnumerator(): a new enumerator of a calculation set up over a record; a calculation
+  // that reads another one gets an enumerator of its own from it.
+  ComPtr<ICalcEnum> MakeEnumerator(int calc, int record);
+  void SetupEnumerator(int calc, int record, ICalcEnum* enumerator);
+  // OnSamplesChanged(): every enumerator that reads the channel, directly or through other
+  // calculations, forgets what it computed of the records and reads their samples anew.
+  void OnSamplesChanged(int channel, int firstRecord, int endRecord);
+  bool ReadsChannel(int calc, int channel) const;
+
+  Recording& recording_;
+  std::unique_ptr<HostContext> context_;
+  std::vector<std::unique_ptr<Calculation>> calculations_;
+  int listener_ = 0;
+};
+
+}  // namespace Kymora

@@ -1,0 +1,125 @@
+#include "host/recording/recording.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <stdexcept>
+
+#include "foundation/numeric_text.h"
+
+namespace Kymora {
+
+namespace {
+
+struct PrefixName {
+  const char* text;
+  int index;
+};
+
+// "µ" in UTF-8 first: it is two bytes long.
+constexpr PrefixName kPrefixes[] = {
+    {"\xC2\xB5", QMK::kSIPrefixMicro}, {"a", QMK::kSIPrefixAtto}, {"f", QMK::kSIPrefixFemto},
+    {"p", QMK::kSIPrefixPico},         {"n", QMK::kSIPrefixNano}, {"u", QMK::kSIPrefixMicro},
+    {"m", QMK::kSIPrefixMilli},        {"k", QMK::kSIPrefixKilo}, {"M", QMK::kSIPrefixMega},
+    {"G", QMK::kSIPrefixGiga},
+};
+
+// Base units a prefix may stand in front of; "mmHg" or "min" stay whole.
+constexpr const char* kBaseUnits[] = {"V", "A", "Hz", "s",   "g",        "m", "Pa",
+                                      "W", "N", "S",  "Ohm", "\xCE\xA9", "C", "F",
+                                      "T", "l", "L",  "M",   "mol",      "cd"};
+
+const char* PrefixText(int index) {
+  for (const PrefixName& prefix : kPrefixes) {
+    if (prefix.index == index && prefix.text[0] != '\xC2') return prefix.text;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ChannelInfo::UnitsText() const { return PrefixText(siPrefix) + units; }
+
+ChannelInfo SplitUnits(std::string name, const std::string& unitsText) {
+  ChannelInfo info{std::move(name), unitsText, QMK::kSIPrefixNone};
+  for (const PrefixName& prefix : kPrefixes) {
+    const std::string_view text(prefix.text);
+    if (unitsText.size() <= text.size() || unitsText.compare(0, text.size(), text) != 0) continue;
+    const std::string rest = unitsText.substr(text.size());
+    if (std::find(std::begin(kBaseUnits), std::end(kBaseUnits), rest) != std::end(kBaseUnits)) {
+      info.units = rest;
+      info.siPrefix = prefix.index;
+      break;
+    }
+  }
+  return info;
+}
+
+int Recording::AddChannel(ChannelInfo info) {
+  channels_.push_back(std::move(info));
+  for (RecordData& record : records_)
+    record.channels.push_back(std::make_shared<std::vector<float>>());
+  return ChannelCount() - 1;
+}
+
+int Recording::AddRecord(RecordInfo info, std::vector<std::vector<float>> channelSamples) {
+  if (!(info.secondsPerTick > 0.0) || !std::isfinite(info.secondsPerTick))
+    throw std::invalid_argument("a record's sample interval must be positive");
+  if (channelSamples.size() > channels_.size())
+    throw std::invalid_argument("more sample vectors than channels");
+  RecordData record{info, {}};
+  channelSamples.resize(channels_.size());
+  for (std::vector<float>& samples : channelSamples)
+    record.channels.push_back(std::make_shared<std::vector<float>>(std::move(samples)));
+  records_.push_back(std::move(record));
+  return RecordCount() - 1;
+}
+
+const Recording::Samples& Recording::SamplesOf(int channel, int record) const {
+  return records_.at(record).channels.at(channel);
+}
+
+int32_t Recording::Ticks(int record) const {
+  size_t longest = 0;
+  for (const Samples& samples : records_.at(record).channels)
+    longest = std::max(longest, samples->size());
+  return static_cast<int32_t>(std::min<size_t>(longest, INT32_MAX));
+}
+
+void Recording::ReplaceSamples(int channel, int record, std::vector<float> samples) {
+  *records_.at(record).channels.at(channel) = std::move(samples);
+  Notify(channel, record);
+}
+
+void Recording::AppendSamples(int channel, int record, const std::vector<float>& samples) {
+  std::vector<float>& target = *records_.at(record).channels.at(channel);
+  target.insert(target.end(), samples.begin(), samples.end());
+  Notify(channel, record);
+}
+
+ComPtr<FloatSampleSource> Recording::SampleSource(int channel, int record, bool negated) const {
+  const RecordData& data = records_.at(record);
+  return FloatSampleSource::Make(data.channels.at(channel), data.info.secondsPerTick, negated);
+}
+
+double Recording::TimeOf(int record, double tick) const {
+  const RecordInfo& info = records_.at(record).info;
+  return info.startTime + tick * info.secondsPerTick;
+}
+
+int Recording::AddChangeListener(ChangeListener listener) {
+  listeners_.emplace_back(nextListener_, std::move(listener));
+  return nextListener_++;
+}
+
+void Recording::RemoveChangeListener(int id) {
+  std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Recording::Notify(int channel, int record) {
+  // A copy: a listener may remove itself while it is told.
+  const auto listeners = listeners_;
+  for (const auto& [id, listener] : listeners) listener(channel, record, record + 1);
+}
+
+}  // namespace Kymora

@@ -1,0 +1,101 @@
+// Recording: the host document's data: channels (name, units with SI prefix) and records of
+// float samples, each record with its own sample interval and start time. The importers fill
+// it, the calculation engine reads it through sample sources and listens to its changes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/recording/float_sample_source.h"
+
+namespace Kymora {
+
+// ChannelInfo: how a channel is named and what its samples measure. Units are kept as the base
+// text ("V") and the prefix in the host's SI prefix numbering (QMK::SIPrefixIndex, 8 = none).
+struct ChannelInfo {
+  std::string name;   // UTF-8
+  std::string units;  // UTF-8, without the prefix
+  int siPrefix = 8;
+
+  // UnitsText(): the units as a person writes them ("mV"; "" without units).
+  std::string UnitsText() const;
+};
+
+// SplitUnits(): a units text split into prefix and base units when the rest is a unit we know
+// ("mV" -> milli, "V"; "uV" and "µV" -> micro); anything else is kept whole without prefix.
+ChannelInfo SplitUnits(std::string name, const std::string& unitsText);
+
+// RecordInfo: a record's timing: seconds per tick and its start in seconds from the start of
+// the recording.
+struct RecordInfo {
+  double secondsPerTick = 0.001;
+  double startTime = 0.0;
+};
+
+class Recording {
+ public:
+  // Samples of one channel in one record; sample sources share them.
+  using Samples = std::shared_ptr<std::vector<float>>;
+
+  // A change of samples: channel (0-based) and the records first .. end - 1 that changed.
+  using ChangeListener = std::function<void(int channel, int firstRecord, int endRecord)>;
+
+  Recording() = default;
+  explicit Recording(std::vector<ChannelInfo> channels) : channels_(std::move(channels)) {}
+  Recording(const Recording&) = delete;
+  Recording& operator=(const Recording&) = delete;
+  Recording(Recording&&) = default;
+  Recording& operator=(Recording&&) = default;
+
+  int ChannelCount() const { return static_cast<int>(channels_.size()); }
+  int RecordCount() const { return static_cast<int>(records_.size()); }
+  const ChannelInfo& Channel(int channel) const { return channels_.at(channel); }
+  const RecordInfo& Record(int record) const { return records_.at(record).info; }
+
+  // AddChannel(): a new channel, empty in every record; returns its index.
+  int AddChannel(ChannelInfo info);
+  // AddRecord(): a new record with one sample vector per channel (missing ones empty, a
+  // vector per channel beyond the channels is an error); returns its index. Throws
+  // std::invalid_argument for a sample interval that is not positive and finite.
+  int AddRecord(RecordInfo info, std::vector<std::vector<float>> channelSamples);
+
+  // SamplesOf(): the shared samples of a channel in a record.
+  const Samples& SamplesOf(int channel, int record) const;
+  // Ticks(): the longest channel of a record, in ticks (a record holds at most INT32_MAX).
+  int32_t Ticks(int record) const;
+
+  // ReplaceSamples(), AppendSamples(): change a channel's samples in a record in place (the
+  // sources over them read the new values) and tell the listeners.
+  void ReplaceSamples(int channel, int record, std::vector<float> samples);
+  void AppendSamples(int channel, int record, const std::vector<float>& samples);
+
+  // SampleSource(): a new sample source over a channel in a record, at tick 0; negated
+  // sources deliver -x for every sample x.
+  ComPtr<FloatSampleSource> SampleSource(int channel, int record, bool negated) const;
+
+  // TimeOf(): seconds from the start of the recording to a tick of a record.
+  double TimeOf(int record, double tick) const;
+
+  // AddChangeListener(): calls back on every change of samples until the returned id is
+  // removed again.
+  int AddChangeListener(ChangeListener listener);
+  void RemoveChangeListener(int id);
+
+ private:
+  struct RecordData {
+    RecordInfo info;
+    std::vector<Samples> channels;
+  };
+
+  void Notify(int channel, int record);
+
+  std::vector<ChannelInfo> channels_;
+  std::vector<RecordData> records_;
+  std::vector<std::pair<int, ChangeListener>> listeners_;
+  int nextListener_ = 1;
+};
+
+}  // namespace Kymora

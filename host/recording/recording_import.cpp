@@ -1,0 +1,26 @@
+#include "host/recording/recording_import.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace Kymora {
+
+Recording LoadRecording(const std::string& path, const ImportOptions& options) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw ImportError(path + ": is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ImportError(path + ": cannot be opened");
+  char start[8] = {};
+  in.read(start, sizeof start);
+  // EDF opens with the version "0" and seven blanks, BDF with 0xFF and "BIOSEMI".
+  const std::string_view first(start, static_cast<size_t>(in.gcount()));
+  if (first == std::string_view("0       ", 8) || first == std::string_view("\xFF"
+                                                                            "BIOSEMI",
+                                                                            8))
+    return ImportEdf(path);
+  in.clear();
+  in.seekg(0);
+  return ParseTextRecording(in, options, path);
+}
+
+}  // namespace Kymora

@@ -1,0 +1,81 @@
+#include "host/spike_detect.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <locale>
+
+namespace Kymora {
+
+namespace {
+
+constexpr char kDetectorCalculation[] = "Spikes";
+
+std::string Limit(const std::optional<TickPosition>& position) {
+  if (!position) return "-1, -1";
+  return std::to_string(position->record) + ", " + std::to_string(position->tick);
+}
+
+// Writes a number with the fewest digits that read back exactly.
+std::string Number(double value) { return FormatNumber(value); }
+
+// Times to 12 significant digits: a tick of a long recording stays apart from the next one,
+// and 0.1 + 0.2 prints as 0.3.
+std::string Time(double seconds) {
+  char buffer[64];
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, 12);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+std::string BuildSpikeDetExpression(const DetectSettings& settings) {
+  std::string text = "SpikeDet(";
+  if (settings.negative) text += '-';
+  text += "ch" + std::to_string(settings.channel);
+  text += ", " + Number(settings.threshold) + ", " + Number(settings.pretrigger) + ", " +
+          Number(settings.total);
+  text += ", " + std::to_string(settings.channel - 1) + ", " + (settings.biphasic ? "1" : "0") +
+          ", " + (settings.negative ? "1" : "0");
+  text += ", " + Limit(settings.start) + ", " + Limit(settings.end) + ")";
+  return text;
+}
+
+std::vector<DetectedSpike> DetectSpikes(Recording& recording, const DetectSettings& settings) {
+  CalcEngine engine(recording);
+  const int calc = engine.AddCalculation(kDetectorCalculation, BuildSpikeDetExpression(settings));
+  // The detector reads four zero limits as "no limits": an empty range, such as one that ends
+  // at {record 0, tick 0}, is answered here rather than read.
+  const TickPosition start = settings.start.value_or(TickPosition{0, 0});
+  if (settings.end && *settings.end <= start) return {};
+  // Records outside the range give no events: they are not read at all.
+  const int first = settings.start ? std::max(settings.start->record, 0) : 0;
+  const int last = settings.end ? std::min(settings.end->record, recording.RecordCount() - 1)
+                                : recording.RecordCount() - 1;
+  std::vector<DetectedSpike> spikes;
+  for (int record = first; record <= last; ++record) {
+    for (const CalcEvent& event : engine.ReadEvents(calc, record)) {
+      spikes.push_back({record,
+                        recording.TimeOf(record, event.tick + static_cast<double>(event.fraction)),
+                        event});
+    }
+  }
+  return spikes;
+}
+
+void WriteSpikeCsv(std::ostream& out, const std::vector<DetectedSpike>& spikes) {
+  // The module installs a global locale with the user's decimal separator; CSV keeps '.'.
+  out.imbue(std::locale::classic());
+  out << "record,tick,time,height,width,unit\n";
+  const auto optional = [](const std::optional<double>& value) {
+    return value ? FormatNumber(*value) : std::string();
+  };
+  for (const DetectedSpike& spike : spikes) {
+    out << spike.record + 1 << ',' << spike.event.tick << ',' << Time(spike.time) << ','
+        << optional(spike.event.height) << ',' << optional(spike.event.width) << ','
+        << (spike.event.unit ? std::to_string(*spike.event.unit) : std::string()) << '\n';
+  }
+}
+
+}  // namespace Kymora

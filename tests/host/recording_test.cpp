@@ -1,0 +1,67 @@
+#include "host/recording/recording.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+using Kymora::Recording;
+using testing::ElementsAre;
+
+TEST(Recording, SplitsAPrefixOnlyInFrontOfAUnitItKnows) {
+  struct Case {
+    const char* text;
+    const char* units;
+    int prefix;
+  };
+  const Case kCases[] = {
+      {"mV", "V", 7},      {"uV", "V", 6},    {"\xC2\xB5V", "V", 6}, {"kOhm", "Ohm", 9},
+      {"nA", "A", 5},      {"V", "V", 8},     {"m", "m", 8},         {"mm", "m", 7},
+      {"mmHg", "mmHg", 8}, {"min", "min", 8}, {"", "", 8},           {"MHz", "Hz", 10},
+      {"bpm", "bpm", 8},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const Kymora::ChannelInfo info = Kymora::SplitUnits("x", c.text);
+    EXPECT_EQ(info.units, c.units);
+    EXPECT_EQ(info.siPrefix, c.prefix);
+    // The micro sign comes back as "u".
+    EXPECT_EQ(info.UnitsText(), c.prefix == 6 ? "uV" : c.text);
+  }
+}
+
+TEST(Recording, KeepsRecordsWithTheirTiming) {
+  Recording recording({{"a", "V", 8}, {"b", "V", 8}});
+  EXPECT_EQ(recording.AddRecord({0.5, 2.0}, {{1, 2, 3}}), 0);
+  EXPECT_EQ(recording.Ticks(0), 3);
+  EXPECT_TRUE(recording.SamplesOf(1, 0)->empty());
+  EXPECT_DOUBLE_EQ(recording.TimeOf(0, 3), 3.5);
+  EXPECT_THROW(recording.AddRecord({0.0, 0.0}, {}), std::invalid_argument);
+  EXPECT_THROW(recording.AddRecord({NAN, 0.0}, {}), std::invalid_argument);
+  EXPECT_THROW(recording.AddRecord({1.0, 0.0}, {{}, {}, {}}), std::invalid_argument);
+  EXPECT_THROW(recording.SamplesOf(2, 0), std::out_of_range);
+}
+
+TEST(Recording, SourcesReadChangedSamplesAndListenersHearOfThem) {
+  Recording recording({{"a", "V", 8}});
+  recording.AddRecord({1.0, 0.0}, {{1, 2}});
+  const ComPtr<Kymora::FloatSampleSource> negated = recording.SampleSource(0, 0, true);
+  std::vector<std::tuple<int, int, int>> heard;
+  const int id =
+      recording.AddChangeListener([&](int c, int f, int e) { heard.emplace_back(c, f, e); });
+  recording.ReplaceSamples(0, 0, {4, 5, 6});
+  recording.AppendSamples(0, 0, {7});
+  float samples[8];
+  int32_t got = 0;
+  negated->Read(8, samples, &got);
+  EXPECT_EQ(got, 4);
+  EXPECT_THAT(std::vector<float>(samples, samples + got), ElementsAre(-4, -5, -6, -7));
+  recording.RemoveChangeListener(id);
+  recording.AppendSamples(0, 0, {8});
+  EXPECT_THAT(heard, ElementsAre(std::make_tuple(0, 0, 1), std::make_tuple(0, 0, 1)));
+}
+
+}  // namespace
