@@ -158,7 +158,7 @@ class DetEx_EventDetectorParams : public EEH2::ParamsBase {
   int32_t sourceChannelIndex = 0;
   int32_t discriminationMode = 0;         // 0 monophasic, any other biphasic
   int32_t signalMode = 0;                 // 0 positive, 1 negative (the source is negated)
-  SpikeSorter* spikeStore = nullptr;      // not owned: the document keeps it
+  SpikeStoreRef spikeStore;               // held with a reference while the detector uses it
 
  private:
   void CopyValues(const DetEx_EventDetectorParams& other);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "analysis/detection/spike_event.h"
 #include "platform/unknown.h"
@@ -26,8 +27,28 @@ class SpikeSorter {
   ~SpikeSorter() = default;
 };
 
-// FindSpikeStore(): the spike store of the document behind hostContext, held by that document
-// for as long as the detector runs; null when there is none.
-SpikeSorter* FindSpikeStore(IUnknown* hostContext);
+// SpikeStoreRef: the spike store a detector sorts with. A store found in the host is held
+// with a reference for as long as the detector (or a copy of its parameters) keeps it, so
+// that a document closed while the host still runs the detector cannot leave it dangling.
+// A plain sorter pointer (tests, benchmarks) is kept alive by whoever hands it over.
+class SpikeStoreRef {
+ public:
+  SpikeStoreRef() = default;
+  SpikeStoreRef(SpikeSorter* sorter) : sorter_(sorter) {}  // NOLINT: plain sorters convert
+  SpikeStoreRef(ComPtr<IUnknown> holder, SpikeSorter* sorter)
+      : holder_(std::move(holder)), sorter_(sorter) {}
+
+  SpikeSorter* Get() const { return sorter_; }
+  operator SpikeSorter*() const { return sorter_; }  // NOLINT: reads as the sorter it holds
+  SpikeSorter* operator->() const { return sorter_; }
+
+ private:
+  ComPtr<IUnknown> holder_;  // the store's own reference count, when it has one
+  SpikeSorter* sorter_ = nullptr;
+};
+
+// FindSpikeStore(): the spike store attached as child data to the recording behind
+// hostContext (the host's recording object), held with a reference; empty when there is none.
+SpikeStoreRef FindSpikeStore(IUnknown* hostContext);
 
 }  // namespace Neuvane

@@ -1,0 +1,259 @@
+#include "host/recording_data.h"
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+
+#include "foundation/qmk_string.h"
+#include "platform/codepage.h"
+#include "sdk/calc_enum.h"
+#include "sdk/qmk_string_interface.h"
+
+namespace Kymora {
+namespace {
+
+std::string Utf8Of(IQMKString* text) {
+  if (!text || !text->Chars()) return {};
+  return platform::Utf16ToUtf8(std::u16string_view(
+      reinterpret_cast<const char16_t*>(text->Chars()),
+      static_cast<size_t>(std::max(0, text->Length()))));
+}
+
+bool IsRecordedChannel(uint32_t kind) {
+  return kind == kRecordedChannelRefKind || kind == kRecordedChannelReadKind;
+}
+
+}  // namespace
+
+ComPtr<RecordingData> RecordingData::Make(const Recording& recording, CalcEngine* engine) {
+  return ComPtr<RecordingData>::Adopt(
+      static_cast<RecordingData*>(static_cast<IRecordingData*>(Create(recording, engine))));
+}
+
+bool RecordingData::HasRecord(int32_t record) const {
+  return record >= 0 && record < recording_.RecordCount();
+}
+
+HRESULT RecordingData::GetSamplingRecord(uint32_t, int32_t* record, int32_t) {
+  if (record) *record = -1;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::GetRecordLength(uint32_t, int32_t record, int32_t* out) {
+  if (!out) return E_POINTER;
+  *out = 0;
+  if (!HasRecord(record)) return E_INVALIDARG;
+  *out = recording_.Ticks(record);
+  return S_OK;
+}
+
+HRESULT RecordingData::GetRecordingEnd(uint32_t, TickPosition* out) {
+  if (!out) return E_POINTER;
+  *out = TickPosition{0, 0};
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::GetSecondsPerTick(uint32_t flags, int32_t record, double* out) {
+  if (!out) return E_POINTER;
+  if (flags != 0) return E_NOTIMPL;
+  if (!HasRecord(record)) return E_INVALIDARG;
+  *out = recording_.Record(record).secondsPerTick;
+  return S_OK;
+}
+
+HRESULT RecordingData::ConvertRawPosition(uint32_t, int32_t, TickPosition, TickPosition* out) {
+  if (out) *out = TickPosition{0, INT32_MAX};
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::ConvertStoredPosition(uint32_t, int32_t, TickPosition, TickPosition* out) {
+  if (out) *out = TickPosition{0, INT32_MAX};
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::CreateEventEnumerator(uint32_t kind, int32_t index, uint32_t,
+                                             TickPosition start, int32_t, uint32_t,
+                                             IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if ((kind & ~kEventReaderKindBit) != kCalculationRefKind || !engine_ || index < 0 ||
+      index >= CalculationCount() || !HasRecord(start.record) || start.tick < 0)
+    return E_INVALIDARG;
+  try {
+    ComPtr<IEnumEventEx> events = engine_->Events(index, start.record);
+    if (!events) return E_FAIL;
+    // The engine keeps one reader per calculation and record: this one starts at start.
+    if (ComPtr<ICalcEnum> calc = events.As<ICalcEnum>()) calc->Seek(start.tick);
+    *out = events.Detach();
+    return S_OK;
+  } catch (const CalcError&) {
+    return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RecordingData::CreateSampleReader(uint32_t kind, int32_t channel, TickPosition start,
+                                          int32_t, uint32_t, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!IsRecordedChannel(kind) || start.tick < 0) return E_INVALIDARG;
+  if (channel < 0 || channel >= recording_.ChannelCount() || !HasRecord(start.record))
+    return S_FALSE;
+  try {
+    ComPtr<FloatSampleSource> source = recording_.SampleSource(channel, start.record, false);
+    int32_t length = 0;
+    source->GetLength(&length);
+    if (start.tick >= length) return S_FALSE;
+    source->Skip(start.tick, nullptr);
+    *out = static_cast<IFloatSampleSource*>(source.Detach());
+    return S_OK;
+  } catch (const std::exception&) {
+    return S_FALSE;
+  }
+}
+
+HRESULT RecordingData::GetCommentEventPosition(TickPosition, int32_t* recordAndOffset) {
+  if (recordAndOffset) *recordAndOffset = 0;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::GetCalculationEventSource(uint32_t, int32_t, int32_t, IUnknown** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::GetTimeOfPosition(uint32_t, uint32_t flags, TickPosition position,
+                                         double* out) {
+  if (!out) return E_POINTER;
+  if (flags != kRecordingTimeFlags) return E_NOTIMPL;
+  if (!HasRecord(position.record)) return E_INVALIDARG;
+  *out = recording_.TimeOf(position.record, position.tick);
+  return S_OK;
+}
+
+HRESULT RecordingData::CreateCalculatedChannel(void*, int16_t, IQMKString*, IQMKString** name,
+                                               ChannelRef* ref) {
+  if (name) *name = nullptr;
+  if (ref) *ref = kNoChannel;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::DeleteByName(void*, IQMKString*) { return E_NOTIMPL; }
+
+HRESULT RecordingData::GetRefOfName(void*, IQMKString* name, ChannelRef* out) {
+  if (!out) return E_POINTER;
+  *out = kNoChannel;
+  const int calc = FindTitle(Utf8Of(name));
+  if (calc < 0) return E_INVALIDARG;
+  *out = CalculationRef(calc);
+  return S_OK;
+}
+
+std::string RecordingData::TitleOf(int calc) const {
+  const auto renamed = titles_.find(calc);
+  if (renamed != titles_.end()) return renamed->second;
+  return engine_->CalculationName(calc);
+}
+
+int RecordingData::FindTitle(const std::string& title) const {
+  for (int calc = 0; calc < CalculationCount(); ++calc)
+    if (TitleOf(calc) == title) return calc;
+  return -1;
+}
+
+HRESULT RecordingData::GetNameOfRef(void*, ChannelRef ref, IQMKString** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const int calc = static_cast<int>(ref.index);
+  if (ref.kind != kCalculationRefKind || ref.index > INT_MAX || calc >= CalculationCount())
+    return E_INVALIDARG;
+  try {
+    *out = QMK::String(TitleOf(calc).c_str(), CP_UTF8).AddRefRep();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RecordingData::AddDisplayLink(void*, ChannelRef, const DisplayLinkRecord*) {
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::GetDisplayLink(void*, ChannelRef, int32_t, DisplayLinkRecord*,
+                                      int32_t* count) {
+  if (count) *count = 0;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::RemoveDisplayLink(void*, ChannelRef, const DisplayLinkRecord*) {
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::SetChannelOptions(void*, IQMKString*, uint32_t) { return E_NOTIMPL; }
+
+HRESULT RecordingData::GetNameEnumerator(void*, IUnknown** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingData::Rename(void*, IQMKString* name, IQMKString* newName) {
+  const int calc = FindTitle(Utf8Of(name));
+  const std::string title = Utf8Of(newName);
+  if (calc < 0 || title.empty()) return E_INVALIDARG;
+  const int holder = FindTitle(title);
+  if (holder >= 0 && holder != calc) return E_INVALIDARG;
+  titles_[calc] = title;
+  return S_OK;
+}
+
+HRESULT RecordingData::GetDisplayName(void*, IQMKString*, IQMKString** out) {
+  if (out) *out = nullptr;
+  return E_NOTIMPL;
+}
+
+RecordingObject::RecordingObject(const Recording& recording, CalcEngine* engine)
+    : recording_(recording),
+      container_(ChildDataContainer::Make()),
+      data_(RecordingData::Make(recording, engine)) {}
+
+ComPtr<RecordingObject> RecordingObject::Make(const Recording& recording, CalcEngine* engine) {
+  return ComPtr<RecordingObject>::Adopt(static_cast<RecordingObject*>(Create(recording, engine)));
+}
+
+HRESULT RecordingObject::GetChannelCount(int32_t* out) {
+  if (!out) return E_POINTER;
+  *out = recording_.ChannelCount();
+  return S_OK;
+}
+
+HRESULT RecordingObject::CheckSpikePosition(const TickPosition*, int32_t* out) {
+  if (out) *out = 0;
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingObject::GetEventIndexPosition(int32_t, TickPosition* out) {
+  if (out) *out = TickPosition{0, INT32_MAX};
+  return E_NOTIMPL;
+}
+
+HRESULT RecordingObject::GetChannelContainer(IChannelContainer** out) {
+  if (!out) return E_POINTER;
+  *out = container_.Get();
+  (*out)->AddRef();
+  return S_OK;
+}
+
+bool RecordingObject::QueryExtraInterface(REFIID iid, void** out) {
+  if (iid == IRecordingData::kIid) {
+    *out = static_cast<IRecordingData*>(data_.Get());
+  } else if (iid == IChannelCalculationService::kIid) {
+    *out = static_cast<IChannelCalculationService*>(data_.Get());
+  } else {
+    return false;
+  }
+  static_cast<IUnknown*>(*out)->AddRef();
+  return true;
+}
+
+}  // namespace Kymora

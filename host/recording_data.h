@@ -1,0 +1,128 @@
+// RecordingData: the host recording's data services as modules call them: tick intervals,
+// record lengths and times, sample readers over recorded channels, event readers over
+// calculated channels, and the names of calculations. RecordingObject is the recording as a
+// module document and the calculated enumerators see it: its channel container keeps the
+// child data that documents attach (the analysis document's spike store).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "host/calc_engine.h"
+#include "host/child_data_container.h"
+#include "host/recording/recording.h"
+#include "platform/com_object.h"
+#include "sdk/recording_services.h"
+
+namespace Kymora {
+
+// Reference kinds: a recorded channel (both forms modules use), and a calculated channel of
+// the engine. Event readers are asked with bit 31 added to the kind.
+inline constexpr uint32_t kRecordedChannelRefKind = 0xC0000000;
+inline constexpr uint32_t kRecordedChannelReadKind = 0xC0001000;
+inline constexpr uint32_t kCalculationRefKind = 0x20000000;
+inline constexpr uint32_t kEventReaderKindBit = 0x80000000;
+// The flags of the time-of-position question: seconds from the start of the recording.
+inline constexpr uint32_t kRecordingTimeFlags = 0x80000001;
+
+// CalculationRef(): the reference of the engine's calculation calc.
+constexpr ChannelRef CalculationRef(int calc) {
+  return ChannelRef{static_cast<uint32_t>(calc), kCalculationRefKind};
+}
+
+class RecordingData
+    : public platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService> {
+ public:
+  // Both must outlive the object; without an engine there are no calculations.
+  static ComPtr<RecordingData> Make(const Recording& recording, CalcEngine* engine);
+
+  HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) override;
+  HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) override;
+  HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) override;
+  // GetSecondsPerTick(): the record's interval for flags 0; E_INVALIDARG for a record that
+  // does not exist.
+  HRESULT GetSecondsPerTick(uint32_t flags, int32_t record, double* out) override;
+  HRESULT ConvertRawPosition(uint32_t flags, int32_t channel, TickPosition position,
+                             TickPosition* out) override;
+  HRESULT ConvertStoredPosition(uint32_t flags, int32_t channel, TickPosition position,
+                                TickPosition* out) override;
+  // CreateEventEnumerator(): the engine's reader of a calculation's events in the start's
+  // record, moved to the start tick. Recorded channels carry no events: E_INVALIDARG.
+  HRESULT CreateEventEnumerator(uint32_t kind, int32_t index, uint32_t flags, TickPosition start,
+                                int32_t endTick, uint32_t reserved, IUnknown** out) override;
+  // CreateSampleReader(): a reader over a recorded channel's record from the start tick;
+  // S_FALSE with no reader for a channel or record that does not exist or a start past the
+  // record's end.
+  HRESULT CreateSampleReader(uint32_t kind, int32_t channel, TickPosition start, int32_t endTick,
+                             uint32_t reserved, IUnknown** out) override;
+  HRESULT GetCommentEventPosition(TickPosition position, int32_t* recordAndOffset) override;
+  HRESULT GetCalculationEventSource(uint32_t kind, int32_t record, int32_t index,
+                                    IUnknown** out) override;
+  // GetTimeOfPosition(): seconds from the start of the recording to the position.
+  HRESULT GetTimeOfPosition(uint32_t reserved, uint32_t flags, TickPosition position,
+                            double* out) override;
+
+  HRESULT CreateCalculatedChannel(void* reserved, int16_t option, IQMKString* requestedName,
+                                  IQMKString** name, ChannelRef* ref) override;
+  HRESULT DeleteByName(void* reserved, IQMKString* name) override;
+  HRESULT GetRefOfName(void* reserved, IQMKString* name, ChannelRef* out) override;
+  // GetNameOfRef(): the calculation's title (its name until renamed); E_INVALIDARG when
+  // there is no such calculation.
+  HRESULT GetNameOfRef(void* reserved, ChannelRef ref, IQMKString** out) override;
+  HRESULT AddDisplayLink(void* reserved, ChannelRef source, const DisplayLinkRecord* link) override;
+  HRESULT GetDisplayLink(void* reserved, ChannelRef source, int32_t index,
+                         DisplayLinkRecord* link, int32_t* count) override;
+  HRESULT RemoveDisplayLink(void* reserved, ChannelRef source,
+                            const DisplayLinkRecord* link) override;
+  HRESULT SetChannelOptions(void* reserved, IQMKString* name, uint32_t options) override;
+  HRESULT GetNameEnumerator(void* reserved, IUnknown** out) override;
+  // Rename(): gives the calculation titled name the title newName; E_INVALIDARG when none
+  // has that title, the new title is empty or another calculation has it.
+  HRESULT Rename(void* reserved, IQMKString* name, IQMKString* newName) override;
+  HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) override;
+
+  // TitleOf(): the title of calculation calc.
+  std::string TitleOf(int calc) const;
+
+ private:
+  friend class platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService>;
+  RecordingData(const Recording& recording, CalcEngine* engine)
+      : recording_(recording), engine_(engine) {}
+
+  bool HasRecord(int32_t record) const;
+  int CalculationCount() const { return engine_ ? engine_->CalculationCount() : 0; }
+  // FindTitle(): the calculation with the title, or -1.
+  int FindTitle(const std::string& title) const;
+
+  const Recording& recording_;
+  CalcEngine* engine_;
+  std::map<int, std::string> titles_;  // calculations renamed since they were made
+};
+
+// RecordingObject: the context of enumerators and the recording object of module documents.
+class RecordingObject : public platform::ComObject<RecordingObject, IRecordingObject> {
+ public:
+  static ComPtr<RecordingObject> Make(const Recording& recording, CalcEngine* engine);
+
+  HRESULT GetChannelCount(int32_t* out) override;
+  HRESULT CheckSpikePosition(const TickPosition* position, int32_t* out) override;
+  HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) override;
+  HRESULT GetChannelContainer(IChannelContainer** out) override;
+
+  ChildDataContainer& Container() { return *container_.Get(); }
+  RecordingData& Data() { return *data_.Get(); }
+
+  // Also answers the recording data and its calculation service.
+  bool QueryExtraInterface(REFIID iid, void** out);
+
+ private:
+  friend class platform::ComObject<RecordingObject, IRecordingObject>;
+  RecordingObject(const Recording& recording, CalcEngine* engine);
+
+  const Recording& recording_;
+  ComPtr<ChildDataContainer> container_;
+  ComPtr<RecordingData> data_;
+};
+
+}  // namespace Kymora
