@@ -77,3 +77,13 @@ constexpr WPARAM MAKEWPARAM(WORD lo, WORD hi) {
 }
 constexpr int GET_X_LPARAM(LPARAM lp) { return static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lp))); }
 constexpr int GET_Y_LPARAM(LPARAM lp) { return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lp))); }
+
+// Pointer-sized integers, class atoms and monitors, as windows and messages use them.
+using LONG_PTR = intptr_t;
+using ULONG_PTR = uintptr_t;
+using INT_PTR = intptr_t;
+using UINT_PTR = uintptr_t;
+using DWORD_PTR = uintptr_t;
+using ATOM = WORD;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;

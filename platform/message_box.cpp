@@ -1,37 +1,35 @@
 #include "platform/message_box.h"
 
-#include <mutex>
+#include <iterator>
+
+#include "platform/ui_script.h"
 
 namespace {
 
-struct BoxLog {
-  std::mutex mutex;
-  std::vector<platform::MessageBoxRecord> records;
+// The buttons of each button set, left to right.
+constexpr int kButtons[][3] = {
+    {IDOK, 0, 0},                        // MB_OK
+    {IDOK, IDCANCEL, 0},                 // MB_OKCANCEL
+    {IDABORT, IDRETRY, IDIGNORE},        // MB_ABORTRETRYIGNORE
+    {IDYES, IDNO, IDCANCEL},             // MB_YESNOCANCEL
+    {IDYES, IDNO, 0},                    // MB_YESNO
+    {IDRETRY, IDCANCEL, 0},              // MB_RETRYCANCEL
+    {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
 };
 
-// Never destroyed: a box may be shown while the process winds down.
-BoxLog& TheLog() {
-  static BoxLog* log = new BoxLog;
-  return *log;
+// An unknown button set shows OK alone.
+const int* ButtonsOf(UINT type) {
+  const UINT buttons = type & 0xF;
+  return buttons < std::size(kButtons) ? kButtons[buttons] : kButtons[0];
 }
 
 // The button that Enter would press: the n-th of the type's buttons (the first when the
 // type has fewer).
 int DefaultAnswer(UINT type) {
-  static constexpr int kButtons[][3] = {
-      {IDOK, 0, 0},                     // MB_OK
-      {IDOK, IDCANCEL, 0},              // MB_OKCANCEL
-      {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
-      {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
-      {IDYES, IDNO, 0},                 // MB_YESNO
-      {IDRETRY, IDCANCEL, 0},           // MB_RETRYCANCEL
-      {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
-  };
-  const UINT buttons = type & 0xF;
-  if (buttons >= std::size(kButtons)) return IDOK;
+  const int* buttons = ButtonsOf(type);
   const UINT which = (type >> 8) & 0xF;
-  const int answer = which < 3 ? kButtons[buttons][which] : 0;
-  return answer ? answer : kButtons[buttons][0];
+  const int answer = which < 3 ? buttons[which] : 0;
+  return answer ? answer : buttons[0];
 }
 
 }  // namespace
@@ -39,15 +37,17 @@ int DefaultAnswer(UINT type) {
 int MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD languageId) {
   const int answer = DefaultAnswer(type);
   try {
-    platform::MessageBoxRecord record{owner, text ? text : u"", caption ? caption : u"Error",
-                                      type, languageId, answer};
-    BoxLog& log = TheLog();
-    std::lock_guard lock(log.mutex);
-    log.records.push_back(std::move(record));
+    const platform::MessageBoxRequest request{owner, text ? text : u"", caption ? caption : u"Error",
+                                              type, languageId};
+    std::vector<int> buttons;
+    for (int i = 0; i < 3; ++i) {
+      if (const int b = ButtonsOf(type)[i]) buttons.push_back(b);
+    }
+    return platform::ScriptMessageBoxAnswer(request, answer, buttons);
   } catch (const std::bad_alloc&) {
     // The box is still answered; only its record is lost.
+    return answer;
   }
-  return answer;
 }
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -57,15 +57,16 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 namespace platform {
 
 std::vector<MessageBoxRecord> MessageBoxRecords() {
-  BoxLog& log = TheLog();
-  std::lock_guard lock(log.mutex);
-  return log.records;
+  std::vector<MessageBoxRecord> boxes;
+  for (const UiRecord& record : UiRecords()) {
+    if (record.kind != UiKind::kMessageBox) continue;
+    const MessageBoxRequest& box = record.messageBox;
+    boxes.push_back(MessageBoxRecord{box.owner, box.text, box.caption, box.type, box.languageId,
+                                     record.answer});
+  }
+  return boxes;
 }
 
-void ClearMessageBoxRecords() {
-  BoxLog& log = TheLog();
-  std::lock_guard lock(log.mutex);
-  log.records.clear();
-}
+void ClearMessageBoxRecords() { ClearUiRecords(UiKind::kMessageBox); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Message boxes without a display: every box shown is recorded (owner, text, caption, type)
-// and answered with its default button; nothing reaches the terminal. Tests read the record;
-// the framework loader and the host report fatal errors this way.
+// and answered by the UI script (ui_script.h), or with its default button when there is none;
+// nothing reaches the terminal. Tests read the record; the framework loader and the host
+// report fatal errors this way.
 #pragma once
 
 #include <string>
@@ -26,6 +27,11 @@ constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
 constexpr UINT MB_DEFBUTTON1 = 0x000;
 constexpr UINT MB_DEFBUTTON2 = 0x100;
 constexpr UINT MB_DEFBUTTON3 = 0x200;
+constexpr UINT MB_APPLMODAL = 0x0000;
+constexpr UINT MB_SYSTEMMODAL = 0x1000;
+constexpr UINT MB_TASKMODAL = 0x2000;
+constexpr UINT MB_SETFOREGROUND = 0x10000;
+constexpr UINT MB_TOPMOST = 0x40000;
 
 // Answers.
 constexpr int IDOK = 1;
@@ -38,7 +44,8 @@ constexpr int IDNO = 7;
 constexpr int IDTRYAGAIN = 10;
 constexpr int IDCONTINUE = 11;
 
-// A null text shows as empty, a null caption as "Error". Answers the default button.
+// A null text shows as empty, a null caption as "Error". Answers what the UI script presses,
+// else the default button.
 int MessageBoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD languageId);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
