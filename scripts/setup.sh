@@ -6,7 +6,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev
-  libcli11-dev
+  libcli11-dev libedf-dev
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  python3-numpy python3-neo
 )
 
 missing=()
