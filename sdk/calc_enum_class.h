@@ -10,7 +10,6 @@
 
 #include "platform/oleauto.h"
 #include "sdk/calc_enum.h"
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_framework.h"
 
@@ -90,16 +89,6 @@ inline constexpr GUID kCalcFunctionClassGuid = MakeGuid("{C783D4E3-486B-4B18-AEE
 struct ICalcFunctionClass : IZEBClassObject {
   static constexpr IID kIid = MakeGuid("{8CB4ED60-84EB-11D2-8208-00C0DFE13362}");
   using Base = IZEBClassObject;
-  ZEB_UNUSED_SLOT(7)
-  ZEB_UNUSED_SLOT(8)
-  ZEB_UNUSED_SLOT(9)
-  ZEB_UNUSED_SLOT(10)
-  ZEB_UNUSED_SLOT(11)
-  ZEB_UNUSED_SLOT(12)
-  ZEB_UNUSED_SLOT(13)
-  ZEB_UNUSED_SLOT(14)
-  ZEB_UNUSED_SLOT(15)
-  ZEB_UNUSED_SLOT(16)
   // A units object for a units text with an SI prefix code (1: no prefix), with one
   // reference; reserved 0. The module only hands it on (ICalcEnum::GetSampleInfo).
   virtual HRESULT CreateUnits(int32_t prefixCode, IQMKString* unitsText, int32_t reserved,

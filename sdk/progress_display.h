@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_framework.h"
 
@@ -18,7 +17,6 @@ inline constexpr uint32_t kProgressClassIndex = 16;
 struct IProgressIndicator : IUnknown {
   static constexpr IID kIid = MakeGuid("{FDDE237A-8908-42F7-9871-F3FB2523283D}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)
   // The work is percent done; non-zero when the user asked to cancel.
   virtual int32_t Update(int32_t percent) = 0;                                 // 4
   // Replaces the indicator's text.
@@ -29,7 +27,6 @@ struct IProgressIndicator : IUnknown {
 struct IProgressClass : IZEBClassObject {
   static constexpr IID kIid = MakeGuid("{D9CF6C34-C00C-4792-A17D-9D8311972BF2}");
   using Base = IZEBClassObject;
-  ZEB_UNUSED_SLOT(7)
   // A new indicator with one reference (the module passes 1 for both flags).
   virtual HRESULT CreateIndicator(int32_t flags, IQMKString* title, IQMKString* text,
                                   IQMKString* secondText, int32_t style,

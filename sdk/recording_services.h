@@ -6,7 +6,6 @@
 #include <compare>
 
 #include "platform/unknown.h"
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 
 struct IOnlineDataSink;
@@ -62,72 +61,18 @@ struct IChannelContainer;
 struct IKymoDataDocument : IUnknown {
   static constexpr IID kIid = MakeGuid("{864B2DE1-3F7F-11D1-9981-00C0DF492697}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)
-  ZEB_UNUSED_SLOT(4)
-  ZEB_UNUSED_SLOT(5)
-  ZEB_UNUSED_SLOT(6)
-  ZEB_UNUSED_SLOT(7)
   // The selection service; its {30720619-2F9C-4A61-AB1F-EBE679C9321F} interface reads the
   // current selection.
   virtual HRESULT GetService8(IUnknown** out) = 0;                          // 8
-  ZEB_UNUSED_SLOT(9)
-  ZEB_UNUSED_SLOT(10)
-  ZEB_UNUSED_SLOT(11)
   virtual HRESULT GetChannelCount(uint32_t reserved, int32_t* out) = 0;     // 12
-  ZEB_UNUSED_SLOT(13)
-  ZEB_UNUSED_SLOT(14)
-  ZEB_UNUSED_SLOT(15)
   // The recording object, with one reference.
   virtual HRESULT GetRecordingObject(IRecordingObject** out) = 0;           // 16
-  ZEB_UNUSED_SLOT(17)
-  ZEB_UNUSED_SLOT(18)
-  ZEB_UNUSED_SLOT(19)
-  ZEB_UNUSED_SLOT(20)
   virtual HRESULT GetService21(IUnknown** out) = 0;                         // 21
-  ZEB_UNUSED_SLOT(22)
-  ZEB_UNUSED_SLOT(23)
-  ZEB_UNUSED_SLOT(24)
-  ZEB_UNUSED_SLOT(25)
-  ZEB_UNUSED_SLOT(26)
-  ZEB_UNUSED_SLOT(27)
-  ZEB_UNUSED_SLOT(28)
-  ZEB_UNUSED_SLOT(29)
-  ZEB_UNUSED_SLOT(30)
-  ZEB_UNUSED_SLOT(31)
-  ZEB_UNUSED_SLOT(32)
-  ZEB_UNUSED_SLOT(33)
-  ZEB_UNUSED_SLOT(34)
-  ZEB_UNUSED_SLOT(35)
-  ZEB_UNUSED_SLOT(36)
-  ZEB_UNUSED_SLOT(37)
-  ZEB_UNUSED_SLOT(38)
   // Recalculates the calculated channels and redraws (the module passes 0).
   virtual HRESULT RecalculateAndRedraw(uint32_t flags) = 0;                 // 39
-  ZEB_UNUSED_SLOT(40)
-  ZEB_UNUSED_SLOT(41)
-  ZEB_UNUSED_SLOT(42)
-  ZEB_UNUSED_SLOT(43)
-  ZEB_UNUSED_SLOT(44)
-  ZEB_UNUSED_SLOT(45)
-  ZEB_UNUSED_SLOT(46)
-  ZEB_UNUSED_SLOT(47)
-  ZEB_UNUSED_SLOT(48)
-  ZEB_UNUSED_SLOT(49)
   virtual HRESULT GetService50(IUnknown** out) = 0;                         // 50
   virtual HRESULT GetService51(IUnknown** out) = 0;                         // 51
   virtual HRESULT GetService52(IUnknown** out) = 0;                         // 52
-  ZEB_UNUSED_SLOT(53)
-  ZEB_UNUSED_SLOT(54)
-  ZEB_UNUSED_SLOT(55)
-  ZEB_UNUSED_SLOT(56)
-  ZEB_UNUSED_SLOT(57)
-  ZEB_UNUSED_SLOT(58)
-  ZEB_UNUSED_SLOT(59)
-  ZEB_UNUSED_SLOT(60)
-  ZEB_UNUSED_SLOT(61)
-  ZEB_UNUSED_SLOT(62)
-  ZEB_UNUSED_SLOT(63)
-  ZEB_UNUSED_SLOT(64)
   // The selection display service (the module passes 0).
   virtual HRESULT GetService65(uint32_t argument, IUnknown** out) = 0;      // 65
 };
@@ -135,76 +80,10 @@ struct IKymoDataDocument : IUnknown {
 // IRecordingObject: the recording behind a data document (reached through its slot 16).
 struct IRecordingObject : IUnknown {
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)
-  ZEB_UNUSED_SLOT(4)
   virtual HRESULT GetChannelCount(int32_t* out) = 0;                        // 5
-  ZEB_UNUSED_SLOT(6)
-  ZEB_UNUSED_SLOT(7)
-  ZEB_UNUSED_SLOT(8)
-  ZEB_UNUSED_SLOT(9)
-  ZEB_UNUSED_SLOT(10)
-  ZEB_UNUSED_SLOT(11)
-  ZEB_UNUSED_SLOT(12)
-  ZEB_UNUSED_SLOT(13)
-  ZEB_UNUSED_SLOT(14)
-  ZEB_UNUSED_SLOT(15)
-  ZEB_UNUSED_SLOT(16)
-  ZEB_UNUSED_SLOT(17)
-  ZEB_UNUSED_SLOT(18)
-  ZEB_UNUSED_SLOT(19)
-  ZEB_UNUSED_SLOT(20)
-  ZEB_UNUSED_SLOT(21)
-  ZEB_UNUSED_SLOT(22)
-  ZEB_UNUSED_SLOT(23)
-  ZEB_UNUSED_SLOT(24)
-  ZEB_UNUSED_SLOT(25)
-  ZEB_UNUSED_SLOT(26)
-  ZEB_UNUSED_SLOT(27)
-  ZEB_UNUSED_SLOT(28)
-  ZEB_UNUSED_SLOT(29)
-  ZEB_UNUSED_SLOT(30)
-  ZEB_UNUSED_SLOT(31)
-  ZEB_UNUSED_SLOT(32)
-  ZEB_UNUSED_SLOT(33)
-  ZEB_UNUSED_SLOT(34)
-  ZEB_UNUSED_SLOT(35)
-  ZEB_UNUSED_SLOT(36)
-  ZEB_UNUSED_SLOT(37)
-  ZEB_UNUSED_SLOT(38)
-  ZEB_UNUSED_SLOT(39)
-  ZEB_UNUSED_SLOT(40)
-  ZEB_UNUSED_SLOT(41)
-  ZEB_UNUSED_SLOT(42)
-  ZEB_UNUSED_SLOT(43)
-  ZEB_UNUSED_SLOT(44)
-  ZEB_UNUSED_SLOT(45)
-  ZEB_UNUSED_SLOT(46)
-  ZEB_UNUSED_SLOT(47)
-  ZEB_UNUSED_SLOT(48)
-  ZEB_UNUSED_SLOT(49)
-  ZEB_UNUSED_SLOT(50)
-  ZEB_UNUSED_SLOT(51)
-  ZEB_UNUSED_SLOT(52)
-  ZEB_UNUSED_SLOT(53)
-  ZEB_UNUSED_SLOT(54)
-  ZEB_UNUSED_SLOT(55)
-  ZEB_UNUSED_SLOT(56)
-  ZEB_UNUSED_SLOT(57)
-  ZEB_UNUSED_SLOT(58)
-  ZEB_UNUSED_SLOT(59)
   // S_OK when a selected spike at the position may be shown.
   virtual HRESULT CheckSpikePosition(const TickPosition* position, int32_t* out) = 0;  // 60
   virtual HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) = 0;         // 61
-  ZEB_UNUSED_SLOT(62)
-  ZEB_UNUSED_SLOT(63)
-  ZEB_UNUSED_SLOT(64)
-  ZEB_UNUSED_SLOT(65)
-  ZEB_UNUSED_SLOT(66)
-  ZEB_UNUSED_SLOT(67)
-  ZEB_UNUSED_SLOT(68)
-  ZEB_UNUSED_SLOT(69)
-  ZEB_UNUSED_SLOT(70)
-  ZEB_UNUSED_SLOT(71)
   // The channel container, with one reference.
   virtual HRESULT GetChannelContainer(IChannelContainer** out) = 0;         // 72
 };
@@ -212,19 +91,10 @@ struct IRecordingObject : IUnknown {
 // IChannelContainer: the channels of a recording (reached through recording object slot 72).
 struct IChannelContainer : IUnknown {
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)
-  ZEB_UNUSED_SLOT(4)
-  ZEB_UNUSED_SLOT(5)
-  ZEB_UNUSED_SLOT(6)
-  ZEB_UNUSED_SLOT(7)
-  ZEB_UNUSED_SLOT(8)
   // Makes the host evaluate a calculated channel again (the module passes 0x40000000).
   virtual HRESULT ReevaluateChannel(ChannelRef ref, uint32_t flags, IUnknown* channel) = 0;  // 9
   // The channel object of a reference, with one reference.
   virtual HRESULT GetChannel(ChannelRef ref, IUnknown** out) = 0;           // 10
-  ZEB_UNUSED_SLOT(11)
-  ZEB_UNUSED_SLOT(12)
-  ZEB_UNUSED_SLOT(13)
   // Attaches the module's child data to the recording (reserved 0).
   virtual HRESULT AttachChildData(uint32_t reserved, IUnknown* childData) = 0;  // 14
   // The child data attached under a type id, with one reference; S_FALSE and null when
@@ -244,42 +114,20 @@ struct IOnlineDataSource : IUnknown {
 struct IRecordingData : IUnknown {
   static constexpr IID kIid = MakeGuid("{AD6CD303-7868-4A12-B4AE-97C02EE8F5E3}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)
-  ZEB_UNUSED_SLOT(4)
-  ZEB_UNUSED_SLOT(5)
-  ZEB_UNUSED_SLOT(6)
   // The record that sampling writes (the module passes 0xC0000000).
   virtual HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) = 0;  // 7
-  ZEB_UNUSED_SLOT(8)
   // The number of ticks in a record (reserved 0).
   virtual HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) = 0;  // 9
   // The end of the whole recording (the module passes 0x80000000).
   virtual HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) = 0;    // 10
-  ZEB_UNUSED_SLOT(11)
-  ZEB_UNUSED_SLOT(12)
-  ZEB_UNUSED_SLOT(13)
-  ZEB_UNUSED_SLOT(14)
-  ZEB_UNUSED_SLOT(15)
-  ZEB_UNUSED_SLOT(16)
-  ZEB_UNUSED_SLOT(17)
-  ZEB_UNUSED_SLOT(18)
   // Seconds per tick of a record (flags 0), or the 8-byte record value (0xC0000000).
   virtual HRESULT GetSecondsPerTick(uint32_t flags, int32_t record, double* out) = 0;  // 19
-  ZEB_UNUSED_SLOT(20)
-  ZEB_UNUSED_SLOT(21)
-  ZEB_UNUSED_SLOT(22)
-  ZEB_UNUSED_SLOT(23)
-  ZEB_UNUSED_SLOT(24)
   // Position conversions for a channel (flags 0x40000000); S_OK on success. 25 serves the
   // selection and the recording end, 26 stored ranges.
   virtual HRESULT ConvertRawPosition(uint32_t flags, int32_t channel, TickPosition position,
                                      TickPosition* out) = 0;               // 25
   virtual HRESULT ConvertStoredPosition(uint32_t flags, int32_t channel, TickPosition position,
                                         TickPosition* out) = 0;            // 26
-  ZEB_UNUSED_SLOT(27)
-  ZEB_UNUSED_SLOT(28)
-  ZEB_UNUSED_SLOT(29)
-  ZEB_UNUSED_SLOT(30)
   // An event enumerator over a channel or calculation from a position, with one reference.
   virtual HRESULT CreateEventEnumerator(uint32_t channelKind, int32_t channelIndex,
                                         uint32_t flags, TickPosition start, int32_t endTick,
@@ -288,29 +136,11 @@ struct IRecordingData : IUnknown {
   virtual HRESULT CreateSampleReader(uint32_t channelKind, int32_t channelIndex,
                                      TickPosition start, int32_t endTick, uint32_t reserved,
                                      IUnknown** out) = 0;                  // 32
-  ZEB_UNUSED_SLOT(33)
-  ZEB_UNUSED_SLOT(34)
-  ZEB_UNUSED_SLOT(35)
-  ZEB_UNUSED_SLOT(36)
-  ZEB_UNUSED_SLOT(37)
-  ZEB_UNUSED_SLOT(38)
-  ZEB_UNUSED_SLOT(39)
-  ZEB_UNUSED_SLOT(40)
-  ZEB_UNUSED_SLOT(41)
-  ZEB_UNUSED_SLOT(42)
-  ZEB_UNUSED_SLOT(43)
   // Where a comment's event lies: {record, offset}.
   virtual HRESULT GetCommentEventPosition(TickPosition position, int32_t* recordAndOffset) = 0;  // 44
-  ZEB_UNUSED_SLOT(45)
   // The event source of a calculation, with one reference.
   virtual HRESULT GetCalculationEventSource(uint32_t kind, int32_t record, int32_t index,
                                             IUnknown** out) = 0;           // 46
-  ZEB_UNUSED_SLOT(47)
-  ZEB_UNUSED_SLOT(48)
-  ZEB_UNUSED_SLOT(49)
-  ZEB_UNUSED_SLOT(50)
-  ZEB_UNUSED_SLOT(51)
-  ZEB_UNUSED_SLOT(52)
   // Seconds from the start of the recording to a position (reserved 0, flags 0x80000001).
   virtual HRESULT GetTimeOfPosition(uint32_t reserved, uint32_t flags, TickPosition position,
                                     double* out) = 0;                      // 53
@@ -337,7 +167,6 @@ struct IChannelCalculationService : IUnknown {
   virtual HRESULT RemoveDisplayLink(void* reserved, ChannelRef source,
                                     const DisplayLinkRecord* link) = 0;    // 9
   virtual HRESULT SetChannelOptions(void* reserved, IQMKString* name, uint32_t options) = 0;  // 10
-  ZEB_UNUSED_SLOT(11)
   virtual HRESULT GetNameEnumerator(void* reserved, IUnknown** out) = 0;    // 12
   virtual HRESULT Rename(void* reserved, IQMKString* name, IQMKString* newName) = 0;  // 13
   virtual HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) = 0;  // 14
@@ -347,13 +176,6 @@ struct IChannelCalculationService : IUnknown {
 struct IHostChannelSource : IUnknown {
   static constexpr IID kIid = MakeGuid("{C2406F50-F163-11D2-8098-00A0C9E26433}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)
-  ZEB_UNUSED_SLOT(4)
-  ZEB_UNUSED_SLOT(5)
-  ZEB_UNUSED_SLOT(6)
-  ZEB_UNUSED_SLOT(7)
-  ZEB_UNUSED_SLOT(8)
-  ZEB_UNUSED_SLOT(9)
   // The channel object of a reference, with one reference.
   virtual HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) = 0;     // 10
 };

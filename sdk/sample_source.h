@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/unknown.h"
-#include "sdk/interface_slots.h"
 #include "sdk/recording_services.h"
 
 struct IFloatSampleSource : IUnknown {

@@ -6,19 +6,14 @@
 #include <cstdint>
 
 #include "platform/unknown.h"
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 
 // IZEBCommand: one command object.
 struct IZEBCommand : IUnknown {
   static constexpr IID kIid = MakeGuid("{723ECF69-40A0-423C-8384-CA3680E346E6}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)  // 3
   // The command id the host sends to the command handler when the command is chosen.
   virtual HRESULT SetId(uint32_t id) = 0;  // 4
-  ZEB_UNUSED_SLOT(5)                       // 5
-  ZEB_UNUSED_SLOT(6)                       // 6
-  ZEB_UNUSED_SLOT(7)                       // 7
   // The id the command was made with (0 for none).
   virtual HRESULT GetId(uint32_t* out) = 0;  // 8
 };
@@ -27,7 +22,6 @@ struct IZEBCommand : IUnknown {
 struct IZEBCommandBinding : IUnknown {
   static constexpr IID kIid = MakeGuid("{5F2C4030-33A3-49D6-AC57-2548895C5F7F}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)                                           // 3
   virtual HRESULT BindId(uint32_t reserved, uint32_t id) = 0;  // 4
 };
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "platform/oleauto.h"
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_commands.h"
 #include "sdk/zeb_ids.h"
@@ -34,7 +33,6 @@ struct IZEBObjectFactory : IUnknown {
   // A new framework object of a type, aggregated in outer when given.
   virtual HRESULT CreateObject(IUnknown* outer, uint32_t typeId, REFIID iid,
                                void** out) = 0;                    // 3
-  ZEB_UNUSED_SLOT(4)                                               // 4
   // The class object of a type id (the framework's own or a registered one), queried for
   // iid; *out is null when there is none.
   virtual HRESULT GetClassObject(uint32_t typeId, REFIID iid, void** out) = 0;  // 5
@@ -57,11 +55,6 @@ struct IObserverRegistry : IUnknown {
   // Subjects note their observers here (no references are kept).
   virtual HRESULT AddObservation(IUnknown* subject, IObserver* observer) = 0;     // 3
   virtual HRESULT RemoveObservation(IUnknown* subject, IObserver* observer) = 0;  // 4
-  ZEB_UNUSED_SLOT(5)                                                              // 5
-  ZEB_UNUSED_SLOT(6)                                                              // 6
-  ZEB_UNUSED_SLOT(7)                                                              // 7
-  ZEB_UNUSED_SLOT(8)                                                              // 8
-  ZEB_UNUSED_SLOT(9)                                                              // 9
   // Removes the observer from every subject; S_FALSE when it watched none.
   virtual HRESULT RemoveObserver(IObserver* observer) = 0;                        // 10
 };
@@ -124,8 +117,6 @@ struct IMessageFactory : IUnknown {
 struct IMessageCreator : IZEBClassObject {
   static constexpr IID kIid = MakeGuid("{3AEB28D2-CF32-11D1-B2EC-00600894D72A}");
   using Base = IZEBClassObject;
-  ZEB_UNUSED_SLOT(7)                                               // 7
-  ZEB_UNUSED_SLOT(8)                                               // 8
   // target: 8 bytes {32-bit id, 32-bit kind}, 0 for none; value: the packed 12 bytes
   // {32-bit value type, 8-byte value}.
   virtual HRESULT CreateMessage(uint32_t id, uint32_t flags, uint64_t target, uint32_t reserved,
@@ -137,9 +128,6 @@ struct IMessageCreator : IZEBClassObject {
 struct IQueryMessageFactory : IZEBClassObject {
   static constexpr IID kIid = MakeGuid("{9D2010C0-F064-11D1-B370-008048E6CE18}");
   using Base = IZEBClassObject;
-  ZEB_UNUSED_SLOT(7)                                               // 7
-  ZEB_UNUSED_SLOT(8)                                               // 8
-  ZEB_UNUSED_SLOT(9)                                               // 9
   virtual HRESULT CreateQueryMessage(uint32_t id, uint32_t flags, IMessage** out) = 0;  // 10
 };
 
@@ -147,7 +135,6 @@ struct IQueryMessageFactory : IZEBClassObject {
 struct IHostClipboardHelper : IZEBClassObject {
   static constexpr IID kIid = MakeGuid("{9CDD1CAA-22E0-4468-9026-A92EE8B4844E}");
   using Base = IZEBClassObject;
-  ZEB_UNUSED_SLOT(7)                                               // 7
   // Called with 0 right before a view opens the clipboard to copy a picture.
   virtual HRESULT PrepareClipboard(uint32_t reserved) = 0;         // 8
 };

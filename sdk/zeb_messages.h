@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "platform/unknown.h"
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 
 struct IMessage;
@@ -45,10 +44,8 @@ struct IMessage : IUnknown {
   virtual HRESULT GetTarget(uint64_t* out) = 0;                               // 3
   // Replaces the value; how a pull source answers a query message. Null clears it.
   virtual HRESULT SetValue(const MsgValue* value) = 0;                        // 4
-  ZEB_UNUSED_SLOT(5)                                                          // 5
   virtual HRESULT GetId(uint32_t* out) = 0;                                   // 6
   virtual HRESULT GetFlags(uint32_t* out) = 0;                                // 7
-  ZEB_UNUSED_SLOT(8)                                                          // 8
   // The value, owned by the message and valid while it lives; never null on S_OK.
   virtual HRESULT GetValue(const MsgValue** out) = 0;                         // 9
   // The sender sending the message right now (an opaque address), or null when none is.
@@ -88,7 +85,6 @@ struct IObserver : IUnknown {
 struct ISubject : IUnknown {
   static constexpr IID kIid = MakeGuid("{F7D6C0D1-331F-11D1-8CEC-00C0D1570D74}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)                                                           // 3
   // Attaches the observer and asks it (its slot 3) to subscribe.
   virtual HRESULT AttachObserver(IObserver* observer) = 0;                     // 4
   // Drops the observer and its subscriptions; S_FALSE when it was not attached.
@@ -125,7 +121,6 @@ struct IZEBCommandHandler : IUnknown {
 struct IMessageValueSource : IUnknown {
   static constexpr IID kIid = MakeGuid("{66905FB3-7637-47E1-8105-DF6DCCAA927C}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)                                                              // 3
   // *answer: an object offering IMessage with the value, one reference; null (S_FALSE) when
   // the source has no value for the query's id.
   virtual HRESULT AnswerMessage(IMessage* query, IUnknown** answer) = 0;          // 4

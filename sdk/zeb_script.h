@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "platform/unknown.h"
-#include "sdk/interface_slots.h"
 #include "sdk/qmk_string_interface.h"
 
 // Type codes of a message parameter as the builders take them.
@@ -28,7 +27,6 @@ inline constexpr uint32_t kScriptBlockBegin = 0x20000000;
 struct IStatementBuilder : IUnknown {
   static constexpr IID kIid = MakeGuid("{4E1DC72F-F649-4D90-B3F1-2B80C505F37F}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)                                                                     // 3
   virtual HRESULT Begin(IQMKString* object, IQMKString* messageName) = 0;                // 4
   virtual HRESULT AddParameter(IQMKString* name, IQMKString* value, uint32_t code) = 0;  // 5
   virtual HRESULT GetText(IQMKString** out) = 0;                                         // 6
@@ -50,7 +48,6 @@ struct IAssignmentBuilder : IUnknown {
   static constexpr IID kIid = MakeGuid("{675C50A6-11B5-481C-87FA-E54893ABF260}");
   using Base = IUnknown;
   virtual HRESULT SetVariable(uint32_t reserved, IQMKString* name) = 0;               // 3
-  ZEB_UNUSED_SLOT(4)                                                                  // 4
   virtual HRESULT SetValue(uint32_t reserved, IQMKString* value, uint32_t code) = 0;  // 5
   virtual HRESULT GetText(uint32_t reserved, IQMKString** out) = 0;                   // 6
 };
@@ -61,22 +58,6 @@ struct IMessageScriptWriter : IUnknown {
   using Base = IUnknown;
   // Appends a text to the script; flags as the caller was given them.
   virtual HRESULT WriteText(IQMKString* text, uint32_t flags) = 0;  // 3
-  ZEB_UNUSED_SLOT(4)                                                // 4
-  ZEB_UNUSED_SLOT(5)                                                // 5
-  ZEB_UNUSED_SLOT(6)                                                // 6
-  ZEB_UNUSED_SLOT(7)                                                // 7
-  ZEB_UNUSED_SLOT(8)                                                // 8
-  ZEB_UNUSED_SLOT(9)                                                // 9
-  ZEB_UNUSED_SLOT(10)                                               // 10
-  ZEB_UNUSED_SLOT(11)                                               // 11
-  ZEB_UNUSED_SLOT(12)                                               // 12
-  ZEB_UNUSED_SLOT(13)                                               // 13
-  ZEB_UNUSED_SLOT(14)                                               // 14
-  ZEB_UNUSED_SLOT(15)                                               // 15
-  ZEB_UNUSED_SLOT(16)                                               // 16
-  ZEB_UNUSED_SLOT(17)                                               // 17
-  ZEB_UNUSED_SLOT(18)                                               // 18
-  ZEB_UNUSED_SLOT(19)                                               // 19
   // New builders, one reference each (reserved 0).
   virtual HRESULT CreateStatementBuilder(uint32_t reserved, IStatementBuilder** out) = 0;    // 20
   virtual HRESULT CreateArrayBuilder(uint32_t reserved, IArrayBuilder** out) = 0;            // 21
@@ -89,8 +70,6 @@ struct IMessageScriptWriter : IUnknown {
 struct IMessageDescriptionSink : IUnknown {
   static constexpr IID kIid = MakeGuid("{874ED783-3594-4680-83CE-DD4594565895}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)                                                // 3
-  ZEB_UNUSED_SLOT(4)                                                // 4
   virtual HRESULT WriteLine(IQMKString* text, uint32_t flags) = 0;  // 5
 };
 
@@ -101,10 +80,6 @@ inline constexpr uint32_t kScriptTargetIsView = 0x40;
 struct IScriptTarget : IUnknown {
   static constexpr IID kIid = MakeGuid("{0C6A6B29-4A92-4608-ADD1-11BF785B8B6D}");
   using Base = IUnknown;
-  ZEB_UNUSED_SLOT(3)                                  // 3
-  ZEB_UNUSED_SLOT(4)                                  // 4
-  ZEB_UNUSED_SLOT(5)                                  // 5
-  ZEB_UNUSED_SLOT(6)                                  // 6
   virtual HRESULT GetTargetFlags(uint32_t* out) = 0;  // 7
 };
 

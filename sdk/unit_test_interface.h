@@ -1,0 +1,22 @@
+// IUnitTest: a module's test object as the host's unit-test registry keeps it; the host's
+// test runner lists, runs and reads back the tests through it.
+#pragma once
+
+#include "platform/unknown.h"
+#include "sdk/qmk_string_interface.h"
+
+struct IUnitTest : IUnknown {
+  static constexpr IID kIid = MakeGuid("{E2EE6DD6-5D96-4BF4-B34B-08B817C9998B}");
+  using Base = IUnknown;
+  virtual HRESULT GetTestCount(uint32_t* out) = 0;                         // 3
+  // Runs one test; the outcome is read with GetResult.
+  virtual HRESULT RunTest(uint32_t index) = 0;                             // 4
+  virtual HRESULT GetTestName(uint32_t index, IQMKString** out) = 0;       // 5
+  // Outcome of the last run: passed (-1) or failed (0), and its message.
+  virtual HRESULT GetResult(VARIANT_BOOL* passed, IQMKString** message) = 0;  // 6
+  // Registers the tests; the runner calls it before asking for them.
+  virtual HRESULT Initialise() = 0;                                        // 7
+  virtual HRESULT GetAuthor(IQMKString** out) = 0;                         // 8
+  // The time limit of a test in seconds.
+  virtual HRESULT GetTimeLimit(uint32_t index, double* out) = 0;           // 9
+};
