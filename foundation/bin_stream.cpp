@@ -262,27 +262,21 @@ HRESULT BinIStream::Read16(void* out) { return ReadInto<uint16_t>(out); }
 HRESULT BinIStream::Read32(void* out) { return ReadInto<uint32_t>(out); }
 HRESULT BinIStream::Read64(void* out) { return ReadInto<uint64_t>(out); }
 
-HRESULT BinIStream::ReadFloat(float* out) {
+template <BinStreamValue T>
+HRESULT BinIStream::ReadOrZero(T* out) {
   if (!out) return E_POINTER;
   return Guarded(*this, [&] {
-    float value = 0.0f;
-    uint8_t bytes[4];
-    if (ReadRaw(bytes, sizeof bytes)) value = BinStreamBytes::Decode<float>(bytes);
+    T value{};
+    uint8_t bytes[sizeof(T)];
+    if (ReadRaw(bytes, sizeof bytes)) value = BinStreamBytes::Decode<T>(bytes);
     *out = value;
     return Result();
   });
 }
 
-HRESULT BinIStream::ReadDouble(double* out) {
-  if (!out) return E_POINTER;
-  return Guarded(*this, [&] {
-    double value = 0.0;
-    uint8_t bytes[8];
-    if (ReadRaw(bytes, sizeof bytes)) value = BinStreamBytes::Decode<double>(bytes);
-    *out = value;
-    return Result();
-  });
-}
+HRESULT BinIStream::ReadFloat(float* out) { return ReadOrZero(out); }
+
+HRESULT BinIStream::ReadDouble(double* out) { return ReadOrZero(out); }
 
 HRESULT BinIStream::ReadBytes(void* out, unsigned n) {
   if (!out && n) return E_POINTER;
@@ -373,40 +367,23 @@ HRESULT BinOStream::Seek(unsigned position) {
   });
 }
 
-HRESULT BinOStream::WriteByte(int value) {
-  return Guarded(*this, [&] {
-    *this << static_cast<uint8_t>(value);
-    return Result();
-  });
-}
-
-HRESULT BinOStream::Write16(int value) {
-  return Guarded(*this, [&] {
-    *this << static_cast<uint16_t>(value);
-    return Result();
-  });
-}
-
-HRESULT BinOStream::Write32(int value) {
-  return Guarded(*this, [&] {
-    *this << static_cast<int32_t>(value);
-    return Result();
-  });
-}
-
-HRESULT BinOStream::WriteFloat(float value) {
+template <BinStreamValue T>
+HRESULT BinOStream::WriteValue(T value) {
   return Guarded(*this, [&] {
     *this << value;
     return Result();
   });
 }
 
-HRESULT BinOStream::WriteDouble(double value) {
-  return Guarded(*this, [&] {
-    *this << value;
-    return Result();
-  });
-}
+HRESULT BinOStream::WriteByte(int value) { return WriteValue(static_cast<uint8_t>(value)); }
+
+HRESULT BinOStream::Write16(int value) { return WriteValue(static_cast<uint16_t>(value)); }
+
+HRESULT BinOStream::Write32(int value) { return WriteValue(static_cast<int32_t>(value)); }
+
+HRESULT BinOStream::WriteFloat(float value) { return WriteValue(value); }
+
+HRESULT BinOStream::WriteDouble(double value) { return WriteValue(value); }
 
 HRESULT BinOStream::WriteBytes(const void* data, unsigned n) {
   if (!data && n) return E_POINTER;

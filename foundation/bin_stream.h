@@ -202,6 +202,9 @@ class BinIStream : public IBinInStream, public BinStream {
  private:
   template <BinStreamValue T>
   HRESULT ReadInto(void* out);
+  // ReadFloat/ReadDouble: the value, or 0 when the bytes are not there.
+  template <BinStreamValue T>
+  HRESULT ReadOrZero(T* out);
   // Damaged(): empties text, puts the stream in error and throws.
   [[noreturn]] void Damaged(String& text);
   // ReadChunked(): n untrusted bytes into a growing buffer (no allocation ahead of the data).
@@ -271,6 +274,10 @@ class BinOStream : public IBinOutStream, public BinStream {
   HRESULT Reset() override;
 
  private:
+  // The Write slots of the plain values: the value's bytes, the stream's state as the answer.
+  template <BinStreamValue T>
+  HRESULT WriteValue(T value);
+
   BinStreamAttachment* attachment_ = nullptr;
 };
 

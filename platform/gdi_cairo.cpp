@@ -277,20 +277,6 @@ Mask NewMask(RECT box, SIZE extent) {
   return mask;
 }
 
-RECT FiguresBox(const std::vector<Figure>& figures, double margin) {
-  double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
-  for (const Figure& f : figures)
-    for (const PointD& p : f.points) {
-      l = std::min(l, p.x);
-      t = std::min(t, p.y);
-      r = std::max(r, p.x);
-      b = std::max(b, p.y);
-    }
-  if (l > r) return RECT{0, 0, 0, 0};
-  return RECT{RoundToLong(std::floor(l - margin)), RoundToLong(std::floor(t - margin)),
-              RoundToLong(std::ceil(r + margin) + 1), RoundToLong(std::ceil(b + margin) + 1)};
-}
-
 // Rasterises with cairo, without antialiasing, into the mask: a pixel is covered when its
 // centre is.
 void CairoCover(Mask& mask, const std::function<void(cairo_t*)>& draw) {
@@ -516,7 +502,7 @@ class RasterDevice final : public GdiDevice {
     const SIZE extent = Extent();
     Mask outline, gaps;
     if (stroke) {
-      const RECT box = FiguresBox(figures, stroke->cosmetic ? 1 : stroke->width / 2 + 2);
+      const RECT box = FiguresBounds(figures, stroke->cosmetic ? 1 : stroke->width / 2 + 2);
       outline = NewMask(box, extent);
       if (stroke->cosmetic) {
         if (!fill && !stroke->opaqueGaps) {
@@ -536,7 +522,7 @@ class RasterDevice final : public GdiDevice {
       }
     }
     if (fill) {
-      Mask area = NewMask(FiguresBox(figures, 1), extent);
+      Mask area = NewMask(FiguresBounds(figures, 1), extent);
       CairoCover(area, [&](cairo_t* cr) {
         cairo_set_fill_rule(
             cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);

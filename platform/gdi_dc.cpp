@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -148,49 +149,13 @@ StrokeStyle ResolveStroke(DeviceContext& dc, const PenObject& pen) {
   return stroke;
 }
 
-}  // namespace platform::gdi
-
-using namespace platform::gdi;
-using platform::GdiCall;
-using platform::GdiRecord;
-
-namespace {
-
-template <class T>
-T Fail(DWORD error, T value = T{}) {
-  SetLastError(error);
-  return value;
-}
-
-DeviceContext* Dc(HDC hdc) {
+DeviceContext* FindDcOrFail(HDC hdc) {
   DeviceContext* dc = FindDc(hdc);
   if (!dc) SetLastError(ERROR_INVALID_HANDLE);
   return dc;
 }
 
-void Log(DeviceContext& dc, GdiCall call, std::vector<int32_t> args, const RECT* bounds = nullptr) {
-  if (!dc.Records()) return;
-  GdiRecord record;
-  record.call = call;
-  record.args = std::move(args);
-  dc.Record(std::move(record), bounds);
-}
-
-bool Drawing(DeviceContext& dc) { return dc.device->Enabled(); }
-
-std::optional<StrokeStyle> PenStroke(DeviceContext& dc) {
-  const PenObject& pen = *dc.state.pen;
-  if (pen.Style() == PS_NULL || pen.nullBrush) return std::nullopt;
-  return ResolveStroke(dc, pen);
-}
-
-std::optional<FillStyle> BrushFill(DeviceContext& dc) {
-  const BrushObject& brush = *dc.state.brush;
-  if (brush.style == BS_NULL) return std::nullopt;
-  return FillStyle{brush.dcBrush ? dc.state.dcBrushColour : brush.colour, dc.state.rop2};
-}
-
-RECT Bounds(const std::vector<Figure>& figures, double margin) {
+RECT FiguresBounds(const std::vector<Figure>& figures, double margin) {
   double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
   for (const Figure& f : figures)
     for (const PointD& p : f.points) {
@@ -202,6 +167,59 @@ RECT Bounds(const std::vector<Figure>& figures, double margin) {
   if (l > r) return RECT{0, 0, 0, 0};
   return RECT{RoundToLong(std::floor(l - margin)), RoundToLong(std::floor(t - margin)),
               RoundToLong(std::ceil(r + margin) + 1), RoundToLong(std::ceil(b + margin) + 1)};
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+using platform::GdiCall;
+using platform::GdiRecord;
+
+namespace {
+
+void Log(DeviceContext& dc, GdiCall call, std::vector<int32_t> args, const RECT* bounds = nullptr) {
+  if (!dc.Records()) return;
+  GdiRecord record;
+  record.call = call;
+  record.args = std::move(args);
+  dc.Record(std::move(record), bounds);
+}
+
+bool Drawing(DeviceContext& dc) { return dc.device->Enabled(); }
+
+// The shared shape of the Set/Get calls on one DcState field: an unknown DC answers the
+// failure value; a setter records the call and answers the old value.
+template <class T>
+T StateOf(HDC hdc, T DcState::*field, std::type_identity_t<T> fallback) {
+  DeviceContext* dc = FindDcOrFail(hdc);
+  return dc ? dc->state.*field : fallback;
+}
+
+COLORREF ExchangeColour(HDC hdc, GdiCall call, COLORREF DcState::*field, COLORREF colour) {
+  DeviceContext* dc = FindDcOrFail(hdc);
+  if (!dc) return CLR_INVALID;
+  Log(*dc, call, {static_cast<int32_t>(colour)});
+  return std::exchange(dc->state.*field, colour & 0xFFFFFF);
+}
+
+int ExchangeMode(HDC hdc, GdiCall call, int DcState::*field, int mode, bool valid) {
+  DeviceContext* dc = FindDcOrFail(hdc);
+  if (!dc) return 0;
+  if (!valid) return Fail<int>(ERROR_INVALID_PARAMETER);
+  Log(*dc, call, {mode});
+  return std::exchange(dc->state.*field, mode);
+}
+
+std::optional<StrokeStyle> PenStroke(DeviceContext& dc) {
+  const PenObject& pen = *dc.state.pen;
+  if (pen.Style() == PS_NULL || pen.nullBrush) return std::nullopt;
+  return ResolveStroke(dc, pen);
+}
+
+std::optional<FillStyle> BrushFill(DeviceContext& dc) {
+  const BrushObject& brush = *dc.state.brush;
+  if (brush.style == BS_NULL) return std::nullopt;
+  return FillStyle{brush.dcBrush ? dc.state.dcBrushColour : brush.colour, dc.state.rop2};
 }
 
 Figure MapFigure(DeviceContext& dc, const POINT* points, size_t count, bool closed) {
@@ -350,7 +368,7 @@ HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode
 
 HDC CreateCompatibleDC(HDC hdc) {
   DeviceContext* source = nullptr;
-  if (hdc && !(source = Dc(hdc))) return nullptr;
+  if (hdc && !(source = FindDcOrFail(hdc))) return nullptr;
   const DeviceCaps caps = source ? source->device->Caps() : ScreenCaps();
   std::unique_ptr<GdiDevice> device;
   std::shared_ptr<platform::RecordingLog> log;
@@ -386,12 +404,12 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   return dc ? dc->device->Caps().Get(index) : 0;
 }
 
 int SaveDC(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return 0;
   Log(*dc, GdiCall::kSaveDC, {});
   dc->saved.push_back(dc->state);
@@ -399,7 +417,7 @@ int SaveDC(HDC hdc) {
 }
 
 BOOL RestoreDC(HDC hdc, int savedDc) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   const int depth = static_cast<int>(dc->saved.size());
   const int target =
@@ -420,108 +438,63 @@ BOOL RestoreDC(HDC hdc, int savedDc) {
 }
 
 COLORREF SetDCBrushColor(HDC hdc, COLORREF colour) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return CLR_INVALID;
-  Log(*dc, GdiCall::kSetDCBrushColor, {static_cast<int32_t>(colour)});
-  return std::exchange(dc->state.dcBrushColour, colour & 0xFFFFFF);
+  return ExchangeColour(hdc, GdiCall::kSetDCBrushColor, &DcState::dcBrushColour, colour);
 }
 
 COLORREF SetDCPenColor(HDC hdc, COLORREF colour) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return CLR_INVALID;
-  Log(*dc, GdiCall::kSetDCPenColor, {static_cast<int32_t>(colour)});
-  return std::exchange(dc->state.dcPenColour, colour & 0xFFFFFF);
+  return ExchangeColour(hdc, GdiCall::kSetDCPenColor, &DcState::dcPenColour, colour);
 }
 
 // Modes and colours.
 
 COLORREF SetTextColor(HDC hdc, COLORREF colour) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return CLR_INVALID;
-  Log(*dc, GdiCall::kSetTextColor, {static_cast<int32_t>(colour)});
-  return std::exchange(dc->state.textColour, colour & 0xFFFFFF);
+  return ExchangeColour(hdc, GdiCall::kSetTextColor, &DcState::textColour, colour);
 }
 
-COLORREF GetTextColor(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.textColour : CLR_INVALID;
-}
+COLORREF GetTextColor(HDC hdc) { return StateOf(hdc, &DcState::textColour, CLR_INVALID); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF colour) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return CLR_INVALID;
-  Log(*dc, GdiCall::kSetBkColor, {static_cast<int32_t>(colour)});
-  return std::exchange(dc->state.bkColour, colour & 0xFFFFFF);
+  return ExchangeColour(hdc, GdiCall::kSetBkColor, &DcState::bkColour, colour);
 }
 
-COLORREF GetBkColor(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.bkColour : CLR_INVALID;
-}
+COLORREF GetBkColor(HDC hdc) { return StateOf(hdc, &DcState::bkColour, CLR_INVALID); }
 
 int SetBkMode(HDC hdc, int mode) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return 0;
-  if (mode != TRANSPARENT && mode != OPAQUE) return Fail<int>(ERROR_INVALID_PARAMETER);
-  Log(*dc, GdiCall::kSetBkMode, {mode});
-  return std::exchange(dc->state.bkMode, mode);
+  return ExchangeMode(hdc, GdiCall::kSetBkMode, &DcState::bkMode, mode,
+                      mode == TRANSPARENT || mode == OPAQUE);
 }
 
-int GetBkMode(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.bkMode : 0;
-}
+int GetBkMode(HDC hdc) { return StateOf(hdc, &DcState::bkMode, 0); }
 
 int SetROP2(HDC hdc, int mode) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return 0;
-  if (mode < R2_BLACK || mode > R2_WHITE) return Fail<int>(ERROR_INVALID_PARAMETER);
-  Log(*dc, GdiCall::kSetROP2, {mode});
-  return std::exchange(dc->state.rop2, mode);
+  return ExchangeMode(hdc, GdiCall::kSetROP2, &DcState::rop2, mode,
+                      mode >= R2_BLACK && mode <= R2_WHITE);
 }
 
-int GetROP2(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.rop2 : 0;
-}
+int GetROP2(HDC hdc) { return StateOf(hdc, &DcState::rop2, 0); }
 
 UINT SetTextAlign(HDC hdc, UINT align) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return GDI_ERROR;
   Log(*dc, GdiCall::kSetTextAlign, {static_cast<int32_t>(align)});
   return std::exchange(dc->state.textAlign, align);
 }
 
-UINT GetTextAlign(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.textAlign : GDI_ERROR;
-}
+UINT GetTextAlign(HDC hdc) { return StateOf(hdc, &DcState::textAlign, GDI_ERROR); }
 
 int SetPolyFillMode(HDC hdc, int mode) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return 0;
-  if (mode != ALTERNATE && mode != WINDING) return Fail<int>(ERROR_INVALID_PARAMETER);
-  Log(*dc, GdiCall::kSetPolyFillMode, {mode});
-  return std::exchange(dc->state.polyFillMode, mode);
+  return ExchangeMode(hdc, GdiCall::kSetPolyFillMode, &DcState::polyFillMode, mode,
+                      mode == ALTERNATE || mode == WINDING);
 }
 
-int GetPolyFillMode(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.polyFillMode : 0;
-}
+int GetPolyFillMode(HDC hdc) { return StateOf(hdc, &DcState::polyFillMode, 0); }
 
 int SetStretchBltMode(HDC hdc, int mode) {
-  DeviceContext* dc = Dc(hdc);
-  if (!dc) return 0;
-  if (mode < BLACKONWHITE || mode > HALFTONE) return Fail<int>(ERROR_INVALID_PARAMETER);
-  Log(*dc, GdiCall::kSetStretchBltMode, {mode});
-  return std::exchange(dc->state.stretchMode, mode);
+  return ExchangeMode(hdc, GdiCall::kSetStretchBltMode, &DcState::stretchMode, mode,
+                      mode >= BLACKONWHITE && mode <= HALFTONE);
 }
 
-int GetStretchBltMode(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.stretchMode : 0;
-}
+int GetStretchBltMode(HDC hdc) { return StateOf(hdc, &DcState::stretchMode, 0); }
 
 // Mapping.
 
@@ -541,7 +514,7 @@ void IsotropicAdjust(DcState& s) {
 
 BOOL SetPoint(HDC hdc, GdiCall call, POINT DcState::*field, int x, int y, POINT* previous,
               bool offset) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   Log(*dc, call, {x, y});
   POINT& p = dc->state.*field;
@@ -552,7 +525,7 @@ BOOL SetPoint(HDC hdc, GdiCall call, POINT DcState::*field, int x, int y, POINT*
 }
 
 BOOL SetExtent(HDC hdc, GdiCall call, SIZE DcState::*field, int x, int y, SIZE* previous) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   if (previous) *previous = dc->state.*field;
   if (dc->state.mapMode != MM_ISOTROPIC && dc->state.mapMode != MM_ANISOTROPIC) return TRUE;
@@ -566,7 +539,7 @@ BOOL SetExtent(HDC hdc, GdiCall call, SIZE DcState::*field, int x, int y, SIZE* 
 }  // namespace
 
 int SetMapMode(HDC hdc, int mode) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return 0;
   if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return Fail<int>(ERROR_INVALID_PARAMETER);
   Log(*dc, GdiCall::kSetMapMode, {mode});
@@ -597,10 +570,7 @@ int SetMapMode(HDC hdc, int mode) {
   return previous;
 }
 
-int GetMapMode(HDC hdc) {
-  DeviceContext* dc = Dc(hdc);
-  return dc ? dc->state.mapMode : 0;
-}
+int GetMapMode(HDC hdc) { return StateOf(hdc, &DcState::mapMode, 0); }
 
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* previous) {
   return SetPoint(hdc, GdiCall::kSetViewportOrgEx, &DcState::viewportOrg, x, y, previous, false);
@@ -628,35 +598,35 @@ BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* previous) {
 }
 
 BOOL GetViewportOrgEx(HDC hdc, POINT* origin) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !origin) return FALSE;
   *origin = dc->state.viewportOrg;
   return TRUE;
 }
 
 BOOL GetWindowOrgEx(HDC hdc, POINT* origin) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !origin) return FALSE;
   *origin = dc->state.windowOrg;
   return TRUE;
 }
 
 BOOL GetViewportExtEx(HDC hdc, SIZE* extent) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !extent) return FALSE;
   *extent = dc->state.viewportExt;
   return TRUE;
 }
 
 BOOL GetWindowExtEx(HDC hdc, SIZE* extent) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !extent) return FALSE;
   *extent = dc->state.windowExt;
   return TRUE;
 }
 
 BOOL LPtoDP(HDC hdc, POINT* points, int count) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || (count > 0 && !points)) return FALSE;
   const Affine t = dc->ToDevice();
   for (int i = 0; i < count; ++i) {
@@ -667,7 +637,7 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count) {
 }
 
 BOOL DPtoLP(HDC hdc, POINT* points, int count) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || (count > 0 && !points)) return FALSE;
   const Affine t = dc->ToDevice().Inverse();
   for (int i = 0; i < count; ++i) {
@@ -680,7 +650,7 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count) {
 // Lines and shapes.
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   Log(*dc, GdiCall::kMoveToEx, {x, y});
   if (previous) *previous = dc->state.position;
@@ -689,12 +659,12 @@ BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
 }
 
 BOOL LineTo(HDC hdc, int x, int y) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   const POINT line[2] = {dc->state.position, POINT{x, y}};
   std::vector<Figure> figures{MapFigure(*dc, line, 2, false)};
   if (dc->Records()) {
-    const RECT bounds = Bounds(figures, PenMargin(*dc));
+    const RECT bounds = FiguresBounds(figures, PenMargin(*dc));
     Log(*dc, GdiCall::kLineTo, {x, y}, &bounds);
   }
   StrokeFigures(*dc, figures);
@@ -703,7 +673,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL GetCurrentPositionEx(HDC hdc, POINT* position) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !position) return FALSE;
   *position = dc->state.position;
   return TRUE;
@@ -713,7 +683,7 @@ namespace {
 
 BOOL PolyFigures(HDC hdc, GdiCall call, const POINT* points, const int32_t* counts, size_t figures,
                  bool closed) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   if (!points || figures == 0) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   size_t total = 0;
@@ -733,7 +703,7 @@ BOOL PolyFigures(HDC hdc, GdiCall call, const POINT* points, const int32_t* coun
     record.points.assign(points, points + total);
     if (call == GdiCall::kPolyPolyline || call == GdiCall::kPolyPolygon)
       record.counts.assign(counts, counts + figures);
-    const RECT bounds = Bounds(shapes, PenMargin(*dc));
+    const RECT bounds = FiguresBounds(shapes, PenMargin(*dc));
     dc->Record(std::move(record), &bounds);
   }
   if (closed)
@@ -770,7 +740,7 @@ BOOL PolyPolygon(HDC hdc, const POINT* points, const INT* counts, int polygons) 
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   const RECT d = dc->MapRect(RECT{left, top, right, bottom});
   if (dc->Records()) Log(*dc, GdiCall::kRectangle, {left, top, right, bottom}, &d);
@@ -786,7 +756,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   const RECT d = dc->MapRect(RECT{left, top, right, bottom});
   if (dc->Records()) Log(*dc, GdiCall::kEllipse, {left, top, right, bottom}, &d);
@@ -799,7 +769,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return 0;
   if (!rect) return Fail<int>(ERROR_INVALID_PARAMETER);
   COLORREF colour = 0;
@@ -831,7 +801,7 @@ std::vector<RECT> FrameRects(const RECT& d, LONG tx, LONG ty) {
 }  // namespace
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return 0;
   if (!rect) return Fail<int>(ERROR_INVALID_PARAMETER);
   COLORREF colour = 0;
@@ -856,7 +826,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 BOOL InvertRect(HDC hdc, const RECT* rect) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !rect) return FALSE;
   const RECT d = dc->MapRect(*rect);
   if (dc->Records()) Log(*dc, GdiCall::kInvertRect, RectArgs(*rect), &d);
@@ -865,7 +835,7 @@ BOOL InvertRect(HDC hdc, const RECT* rect) {
 }
 
 BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !rect) return FALSE;
   const RECT d = dc->MapRect(*rect);
   if (dc->Records()) Log(*dc, GdiCall::kDrawFocusRect, RectArgs(*rect), &d);
@@ -883,7 +853,7 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect) {
 }
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   if (UsesSource(rop)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   const RECT r{x, y, x + width, y + height};
@@ -894,7 +864,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 }
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return CLR_INVALID;
   const PointD p = dc->Map(POINT{x, y});
   const LONG px = RoundToLong(std::floor(p.x)), py = RoundToLong(std::floor(p.y));
@@ -917,7 +887,7 @@ BOOL SetPixelV(HDC hdc, int x, int y, COLORREF colour) {
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return CLR_INVALID;
   const PointD p = dc->Map(POINT{x, y});
   const LONG px = RoundToLong(std::floor(p.x)), py = RoundToLong(std::floor(p.y));
@@ -933,7 +903,7 @@ BOOL GdiFlush() { return TRUE; }
 // Painting regions.
 
 BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   auto region = Find<RegionObject>(rgn);
   if (!dc || !region) return Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   COLORREF colour = 0;
@@ -955,7 +925,7 @@ BOOL FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
 }
 
 BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   auto region = Find<RegionObject>(rgn);
   if (!dc || !region) return Fail<BOOL>(ERROR_INVALID_HANDLE, FALSE);
   if (width < 1 || height < 1) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
@@ -986,7 +956,7 @@ BOOL FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
 // Clipping.
 
 int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return RGN_ERROR;
   if (mode < RGN_AND || mode > RGN_COPY) return Fail<int>(ERROR_INVALID_PARAMETER, RGN_ERROR);
   std::shared_ptr<RegionObject> region;
@@ -1015,7 +985,7 @@ int SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COP
 namespace {
 
 int ClipWithRect(HDC hdc, GdiCall call, int left, int top, int right, int bottom, int mode) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return RGN_ERROR;
   Log(*dc, call, {left, top, right, bottom});
   const Region rect = Region::FromRect(dc->MapRect(RECT{left, top, right, bottom}));
@@ -1035,7 +1005,7 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int GetClipBox(HDC hdc, RECT* box) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !box) return RGN_ERROR;
   const Region* clip = dc->Clip();
   const SIZE e = dc->device->Extent();
@@ -1050,7 +1020,7 @@ int GetClipBox(HDC hdc, RECT* box) {
 }
 
 int GetClipRgn(HDC hdc, HRGN rgn) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   auto region = Find<RegionObject>(rgn);
   if (!dc || !region) return -1;
   if (!dc->state.clip) return 0;
@@ -1059,7 +1029,7 @@ int GetClipRgn(HDC hdc, HRGN rgn) {
 }
 
 BOOL PtVisible(HDC hdc, int x, int y) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   const PointD p = dc->Map(POINT{x, y});
   const LONG px = RoundToLong(std::floor(p.x)), py = RoundToLong(std::floor(p.y));
@@ -1069,7 +1039,7 @@ BOOL PtVisible(HDC hdc, int x, int y) {
 }
 
 BOOL RectVisible(HDC hdc, const RECT* rect) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !rect) return FALSE;
   const SIZE e = dc->device->Extent();
   const RECT d = IntersectRects(dc->MapRect(*rect), RECT{0, 0, e.cx, e.cy});
@@ -1099,11 +1069,11 @@ namespace {
 BOOL Blit(GdiCall call, HDC destination, int x, int y, int width, int height, HDC source,
           int sourceX, int sourceY, int sourceWidth, int sourceHeight, DWORD rop,
           std::optional<COLORREF> transparent) {
-  DeviceContext* dst = Dc(destination);
+  DeviceContext* dst = FindDcOrFail(destination);
   if (!dst) return FALSE;
   DeviceContext* src = nullptr;
   if (UsesSource(rop) || transparent) {
-    src = Dc(source);
+    src = FindDcOrFail(source);
     if (!src) return FALSE;
   }
   const RECT logicalDst{x, y, x + width, y + height};

@@ -12,6 +12,7 @@
 
 #include "platform/gdi.h"
 #include "platform/gdi_recording.h"
+#include "platform/sync.h"
 
 namespace platform::gdi {
 
@@ -410,6 +411,16 @@ DcState DefaultDcState();
 std::unique_ptr<DeviceContext> NewDc(DcKind kind, std::unique_ptr<GdiDevice> device);
 
 // Helpers the GDI sources share.
+// Fail(): sets the thread's last error and answers the failure value.
+template <class T>
+T Fail(DWORD error, T value = T{}) {
+  SetLastError(error);
+  return value;
+}
+// FindDcOrFail(): the DC behind a handle; null, with ERROR_INVALID_HANDLE set, when there is none.
+DeviceContext* FindDcOrFail(HDC hdc);
+// FiguresBounds(): the pixels the figures touch, widened by margin on every side.
+RECT FiguresBounds(const std::vector<Figure>& figures, double margin);
 FontRequest ResolveFont(DeviceContext& dc);
 StrokeStyle ResolveStroke(DeviceContext& dc, const PenObject& pen);
 // SelectInto(): SelectObject without the recording.

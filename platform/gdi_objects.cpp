@@ -179,12 +179,6 @@ ObjectTable& Table() {
 HGDIOBJ ToHandle(uintptr_t value) { return reinterpret_cast<HGDIOBJ>(value); }
 uintptr_t ToValue(HGDIOBJ handle) { return reinterpret_cast<uintptr_t>(handle); }
 
-template <class T>
-T Fail(DWORD error, T value = T{}) {
-  SetLastError(error);
-  return value;
-}
-
 constexpr int64_t kMaxPixels = int64_t{1} << 28;  // a gigabyte of pixels
 
 }  // namespace

@@ -262,12 +262,6 @@ HRGN NewRegion(Region region) {
   return AddObject(object);
 }
 
-template <class T>
-T Fail(DWORD error, T value = T{}) {
-  SetLastError(error);
-  return value;
-}
-
 std::vector<std::vector<PointD>> Polygons(const POINT* points, const INT* counts, int polygons) {
   std::vector<std::vector<PointD>> out;
   size_t at = 0;

@@ -32,18 +32,6 @@ using platform::GdiRecord;
 
 namespace {
 
-template <class T>
-T Fail(DWORD error, T value = T{}) {
-  SetLastError(error);
-  return value;
-}
-
-DeviceContext* Dc(HDC hdc) {
-  DeviceContext* dc = FindDc(hdc);
-  if (!dc) SetLastError(ERROR_INVALID_HANDLE);
-  return dc;
-}
-
 // Measures in logical units.
 struct Measure {
   DeviceContext& dc;
@@ -116,7 +104,7 @@ RECT TextBounds(DeviceContext& dc, const Measure& measure, int x, int y, std::u1
 
 BOOL TextOutImpl(HDC hdc, GdiCall call, int x, int y, UINT options, const RECT* rect,
                  std::u16string_view text) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   Measure measure(*dc);
   UINT align = dc->state.textAlign;
@@ -259,7 +247,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
 }
 
 int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return 0;
   if (!rect || (count != 0 && !text) || count < -1) return Fail<int>(ERROR_INVALID_PARAMETER);
   std::u16string_view given = TextOf(text, count);
@@ -331,7 +319,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
 }
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc || !metrics) return FALSE;
   Measure measure(*dc);
   const FontMetrics m = measure.DeviceMetrics();
@@ -371,7 +359,7 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, SIZE* size) {
 
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, INT* fit, INT* dx,
                            SIZE* size) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   if (!size || count < 0 || (count > 0 && !text)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   Measure measure(*dc);
@@ -391,7 +379,7 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, INT*
 }
 
 int GetTextFaceW(HDC hdc, int count, LPWSTR face) {
-  DeviceContext* dc = Dc(hdc);
+  DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return 0;
   const LOGFONTW& f = dc->state.font->font;
   int length = 0;

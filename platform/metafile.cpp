@@ -549,6 +549,28 @@ std::shared_ptr<const Metafile> Emf(HENHMETAFILE handle) {
 
 bool RecordsSomething(const Records& records) { return !records.empty(); }
 
+// The Get...Bits answer: the size alone without a buffer, else the bytes when they fit.
+UINT CopyOut(const std::vector<BYTE>& bytes, UINT size, void* data) {
+  if (!data) return static_cast<UINT>(bytes.size());
+  if (size < bytes.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(data, bytes.data(), bytes.size());
+  return static_cast<UINT>(bytes.size());
+}
+
+// The Set...Bits answer: a handle to the metafile the bytes hold; null for bytes that hold none.
+template <class H>
+H AddParsed(const BYTE* data, UINT size, bool windows) {
+  auto m = Deserialize(data, size, windows);
+  if (!m) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return Add<H>(m);
+}
+
 }  // namespace
 
 HDC CreateEnhMetaFileW(HDC reference, LPCWSTR fileName, const RECT* frame, LPCWSTR description) {
@@ -690,23 +712,11 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE handle) { return Remove(handle, false); }
 UINT GetEnhMetaFileBits(HENHMETAFILE handle, UINT size, BYTE* data) {
   auto m = Emf(handle);
   if (!m) return 0;
-  const std::vector<BYTE> bytes = Serialize(*m);
-  if (!data) return static_cast<UINT>(bytes.size());
-  if (size < bytes.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::memcpy(data, bytes.data(), bytes.size());
-  return static_cast<UINT>(bytes.size());
+  return CopyOut(Serialize(*m), size, data);
 }
 
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
-  auto m = Deserialize(data, size, false);
-  if (!m) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return Add<HENHMETAFILE>(m);
+  return AddParsed<HENHMETAFILE>(data, size, false);
 }
 
 UINT GetWinMetaFileBits(HENHMETAFILE handle, UINT size, BYTE* data, INT mapMode, HDC) {
@@ -743,23 +753,11 @@ UINT GetWinMetaFileBits(HENHMETAFILE handle, UINT size, BYTE* data, INT mapMode,
   Metafile windows = *m;
   windows.windows = true;
   windows.records = records;
-  const std::vector<BYTE> bytes = Serialize(windows);
-  if (!data) return static_cast<UINT>(bytes.size());
-  if (size < bytes.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::memcpy(data, bytes.data(), bytes.size());
-  return static_cast<UINT>(bytes.size());
+  return CopyOut(Serialize(windows), size, data);
 }
 
 HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data) {
-  auto m = Deserialize(data, size, true);
-  if (!m) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return Add<HMETAFILE>(m);
+  return AddParsed<HMETAFILE>(data, size, true);
 }
 
 HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC reference,
@@ -793,14 +791,7 @@ UINT GetMetaFileBitsEx(HMETAFILE handle, UINT size, void* data) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
-  const std::vector<BYTE> bytes = Serialize(*m);
-  if (!data) return static_cast<UINT>(bytes.size());
-  if (size < bytes.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
-  std::memcpy(data, bytes.data(), bytes.size());
-  return static_cast<UINT>(bytes.size());
+  return CopyOut(Serialize(*m), size, data);
 }
 
 BOOL PlayMetaFile(HDC hdc, HMETAFILE handle) {

@@ -127,6 +127,13 @@ LPARAM PackPoint(LONG x, LONG y) {
 
 void InvalidHandle() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
 
+// The window behind a handle, under the lock; null, with the invalid-handle error set, when none.
+Window* FindLockedOrFail(State& state, HWND hwnd) {
+  Window* window = FindLocked(state, hwnd);
+  if (!window) InvalidHandle();
+  return window;
+}
+
 // The border thickness the styles give, without caption, menu bar or scroll bars.
 int BorderWidth(DWORD style, DWORD exStyle) {
   int border = 0;
@@ -714,11 +721,8 @@ int GetClassNameW(HWND hwnd, LPWSTR buffer, int bufferLength) {
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   const WindowClass& c = *window->windowClass;
   switch (index) {
     case GCLP_MENUNAME: return reinterpret_cast<ULONG_PTR>(c.menuName);
@@ -746,11 +750,8 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   WindowClass& c = *window->windowClass;
   auto swap = [value](auto& field) {
     const ULONG_PTR old = (ULONG_PTR)field;
@@ -895,11 +896,8 @@ BOOL DestroyWindow(HWND hwnd) {
   bool visible = false;
   {
     Lock lock(state.mutex);
-    Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return FALSE;
-    }
+    Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return FALSE;
     if (window->destroying) return TRUE;
     CollectSubtreeLocked(state, hwnd, subtree);
     for (HWND h : subtree) FindLocked(state, h)->destroying = true;
@@ -954,11 +952,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   {
     State& state = TheState();
     Lock lock(state.mutex);
-    const Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return 0;
-    }
+    const Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return 0;
     proc = window->proc;
   }
   return proc ? proc(hwnd, message, wParam, lParam) : 0;
@@ -1289,11 +1284,8 @@ LONG_PTR SetStyle(HWND hwnd, int index, DWORD value) {
   {
     State& state = TheState();
     Lock lock(state.mutex);
-    const Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return 0;
-    }
+    const Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return 0;
     old = index == GWL_STYLE ? window->style : window->exStyle;
   }
   STYLESTRUCT change{old, value};
@@ -1314,11 +1306,8 @@ LONG_PTR SetStyle(HWND hwnd, int index, DWORD value) {
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window->proc);
     case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
@@ -1341,11 +1330,8 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   if (index == GWL_STYLE || index == GWL_EXSTYLE) return SetStyle(hwnd, index, static_cast<DWORD>(value));
   State& state = TheState();
   Lock lock(state.mutex);
-  Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   LONG_PTR old = 0;
   switch (index) {
     case GWLP_WNDPROC:
@@ -1393,11 +1379,8 @@ LONG GetWindowLongW(HWND hwnd, int index) {
   if (index < 0) return static_cast<LONG>(GetWindowLongPtrW(hwnd, index));
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   LONG value = 0;
   if (!ReadExtra(*window, index, &value, sizeof(value))) SetLastError(ERROR_INVALID_INDEX);
   return value;
@@ -1407,11 +1390,8 @@ LONG SetWindowLongW(HWND hwnd, int index, LONG value) {
   if (index < 0) return static_cast<LONG>(SetWindowLongPtrW(hwnd, index, value));
   State& state = TheState();
   Lock lock(state.mutex);
-  Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   LONG old = 0;
   if (!ReadExtra(*window, index, &old, sizeof(old)) || !WriteExtra(*window, index, &value, sizeof(value))) {
     SetLastError(ERROR_INVALID_INDEX);
@@ -1439,7 +1419,12 @@ int GetWindowTextLengthW(HWND hwnd) { return static_cast<int>(SendMessageW(hwnd,
 
 // ---- Geometry ----
 
-BOOL GetClientRect(HWND hwnd, RECT* rect) {
+namespace {
+
+// GetClientRect and GetWindowRect: the desktop answers its own rectangle, a window what
+// measure(state, window) says of it under the lock.
+template <class Measure>
+BOOL QueryRect(HWND hwnd, RECT* rect, Measure measure) {
   if (!rect) return FALSE;
   if (IsDesktop(hwnd)) {
     *rect = DesktopRect();
@@ -1447,30 +1432,20 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   }
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return FALSE;
-  }
-  *rect = ClientRectOf(*window);
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return FALSE;
+  *rect = measure(state, *window);
   return TRUE;
 }
 
+}  // namespace
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+  return QueryRect(hwnd, rect, [](State&, const Window& window) { return ClientRectOf(window); });
+}
+
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  if (!rect) return FALSE;
-  if (IsDesktop(hwnd)) {
-    *rect = DesktopRect();
-    return TRUE;
-  }
-  State& state = TheState();
-  Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return FALSE;
-  }
-  *rect = ScreenRectLocked(state, *window);
-  return TRUE;
+  return QueryRect(hwnd, rect, ScreenRectLocked);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
@@ -1484,11 +1459,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
                 flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE)};
   {
     Lock lock(state.mutex);
-    const Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return FALSE;
-    }
+    const Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return FALSE;
     if (flags & SWP_NOMOVE) {
       pos.x = window->rect.left;
       pos.y = window->rect.top;
@@ -1568,11 +1540,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
   bool placed;
   {
     Lock lock(state.mutex);
-    const Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return FALSE;
-    }
+    const Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return FALSE;
     wasVisible = window->style & WS_VISIBLE;
     child = window->parent != nullptr;
     placed = window->style & (WS_MINIMIZE | WS_MAXIMIZE);
@@ -1673,11 +1642,8 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
   {
     State& state = TheState();
     Lock lock(state.mutex);
-    const Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return FALSE;
-    }
+    const Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return FALSE;
     wasDisabled = window->style & WS_DISABLED;
   }
   if (wasDisabled == !enable) return wasDisabled;
@@ -1711,11 +1677,8 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
   if (!placement) return FALSE;
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return FALSE;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return FALSE;
   placement->flags = 0;
   placement->showCmd = (window->style & WS_MINIMIZE)   ? SW_SHOWMINIMIZED
                        : (window->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
@@ -1830,11 +1793,8 @@ HWND SetParent(HWND hwnd, HWND newParent) {
 HWND GetAncestor(HWND hwnd, UINT kind) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return nullptr;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return nullptr;
   switch (kind) {
     case GA_PARENT: return window->parent ? window->parent : kDesktop;
     case GA_ROOT: return RootLocked(state, hwnd);
@@ -1860,11 +1820,8 @@ HWND GetWindow(HWND hwnd, UINT relation) {
     if (relation == GW_CHILD) return state.topLevels.empty() ? nullptr : state.topLevels.front();
     return nullptr;
   }
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return nullptr;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return nullptr;
   const std::vector<HWND>& siblings = SiblingsLocked(state, *window);
   const auto self = std::find(siblings.begin(), siblings.end(), hwnd);
   switch (relation) {
@@ -1953,11 +1910,8 @@ HWND GetDlgItem(HWND dialog, int id) {
 int GetDlgCtrlID(HWND hwnd) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return 0;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return 0;
   return window->parent ? static_cast<int>(window->id) : 0;
 }
 
@@ -1980,11 +1934,8 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int bufferLength) {
 HMENU GetMenu(HWND hwnd) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return nullptr;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return nullptr;
   return window->parent ? nullptr : window->menu;
 }
 
@@ -1992,11 +1943,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   {
     State& state = TheState();
     Lock lock(state.mutex);
-    Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return FALSE;
-    }
+    Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return FALSE;
     if (window->parent) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
@@ -2142,11 +2090,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
 HWND GetLastActivePopup(HWND hwnd) {
   State& state = TheState();
   Lock lock(state.mutex);
-  const Window* window = FindLocked(state, hwnd);
-  if (!window) {
-    InvalidHandle();
-    return nullptr;
-  }
+  const Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return nullptr;
   const Window* popup = FindLocked(state, window->lastActivePopup);
   if (!popup || !(popup->style & WS_VISIBLE) || (popup->style & WS_DISABLED)) return hwnd;
   return popup->hwnd;
@@ -2228,11 +2173,8 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
   {
     State& state = TheState();
     Lock lock(state.mutex);
-    const Window* window = FindLocked(state, hwnd);
-    if (!window) {
-      InvalidHandle();
-      return FALSE;
-    }
+    const Window* window = FindLockedOrFail(state, hwnd);
+    if (!window) return FALSE;
     update = window->update;
     needsErase = window->erase;
   }

@@ -13,21 +13,19 @@
 
 namespace framework_test {
 
-// FakeMessage: a heap message that deletes itself at count 0; Live() counts the living.
-class FakeMessage final : public IMessage {
+// HeapCounted<Self, Base, I>: the IUnknown of a heap test object: answers IUnknown and I, deletes
+// itself at count 0; Self::Live() counts the living ones.
+template <class Self, class Base, class I = Base>
+class HeapCounted : public Base {
  public:
-  static FakeMessage* Make(uint32_t id, uint32_t flags, uint64_t target = 0,
-                           const MsgValue* value = nullptr) {
-    return new FakeMessage(id, flags, target, value);
-  }
   static int& Live() {
     static int live = 0;
     return live;
   }
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IMessage::kIid) {
-      *out = static_cast<IMessage*>(this);
+    if (iid == IUnknown::kIid || iid == I::kIid) {
+      *out = static_cast<I*>(this);
       AddRef();
       return S_OK;
     }
@@ -37,9 +35,25 @@ class FakeMessage final : public IMessage {
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override {
     const ULONG left = --refs;
-    if (left == 0) delete this;
+    if (left == 0) delete static_cast<Self*>(this);
     return left;
   }
+
+  ULONG refs = 1;
+
+ protected:
+  HeapCounted() { ++Live(); }
+  ~HeapCounted() { --Live(); }
+};
+
+// FakeMessage: a heap message that deletes itself at count 0; Live() counts the living.
+class FakeMessage final : public HeapCounted<FakeMessage, IMessage> {
+ public:
+  static FakeMessage* Make(uint32_t id, uint32_t flags, uint64_t target = 0,
+                           const MsgValue* value = nullptr) {
+    return new FakeMessage(id, flags, target, value);
+  }
+
   HRESULT GetTarget(uint64_t* out) override {
     *out = target;
     return S_OK;
@@ -79,14 +93,11 @@ class FakeMessage final : public IMessage {
   MsgValue value{MsgValueType::kNone, {}};
   const void* sender = nullptr;
   std::vector<const void*> senders;  // every SetSender call
-  ULONG refs = 1;
 
  private:
   FakeMessage(uint32_t i, uint32_t f, uint64_t t, const MsgValue* v) : id(i), flags(f), target(t) {
     if (v) value = *v;
-    ++Live();
   }
-  ~FakeMessage() { --Live(); }
 };
 
 // Values of each type.

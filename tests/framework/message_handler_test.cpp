@@ -16,31 +16,12 @@ using framework_test::FakeMessage;
 // A tree node as the COM objects built on ZEBMessageHandler are: it writes its name into the
 // log, may act while it handles a message, answers its own answer when non-zero and otherwise
 // offers the message to its children. Deletes itself at count 0.
-class Node final : public ZEBMessageHandler {
+class Node final : public framework_test::HeapCounted<Node, ZEBMessageHandler, IMessageHandler> {
  public:
   static Node* Make(std::string name, std::vector<std::string>* log, HRESULT answer = 0) {
     return new Node(std::move(name), log, answer);
   }
-  static int& Live() {
-    static int live = 0;
-    return live;
-  }
 
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IMessageHandler::kIid) {
-      *out = static_cast<IMessageHandler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT HandleMessage(IMessage* message) override {
     if (log) log->push_back(name);
     if (action) action();
@@ -52,14 +33,10 @@ class Node final : public ZEBMessageHandler {
   std::vector<std::string>* log;
   HRESULT answer;
   std::function<void()> action;
-  ULONG refs = 1;
 
  private:
   Node(std::string n, std::vector<std::string>* l, HRESULT a)
-      : name(std::move(n)), log(l), answer(a) {
-    ++Live();
-  }
-  ~Node() override { --Live(); }
+      : name(std::move(n)), log(l), answer(a) {}
 };
 
 class MessageHandler : public ::testing::Test {

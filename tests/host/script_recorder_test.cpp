@@ -7,6 +7,7 @@
 
 #include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
+#include "tests/host/fake_message_class.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 
@@ -19,38 +20,9 @@ QMK::String Take(IQMKString* rep) {
 }
 
 // A message class whose text form uses every builder of the writer.
-class ScriptedClass final : public IMsgIdMessageClassObject {
+class ScriptedClass final : public host_test::FakeMessageClass {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT GetId(uint32_t, uint32_t* out) override {
-    *out = 0x01600003;
-    return S_OK;
-  }
-  HRESULT GetName(uint32_t, BSTR* inOut) override {
-    SysFreeString(*inOut);
-    *inOut = SysAllocString(u"NV_Scripted");
-    return S_OK;
-  }
-  HRESULT GetGroup(uint32_t, BSTR* inOut) override {
-    SysFreeString(*inOut);
-    *inOut = nullptr;
-    return S_OK;
-  }
-  HRESULT GetDescription(uint32_t, IQMKString** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT QueryOption7(uint32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT QueryOption8(uint32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CreateMessage(uint32_t, DISPPARAMS*, IMessage** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
+  ScriptedClass() : FakeMessageClass(0x01600003, u"NV_Scripted") {}
   HRESULT WriteText(uint32_t, IScriptTarget*, IMessageScriptWriter* writer,
                     uint32_t flags) override {
     IQMKString* object = nullptr;
@@ -99,7 +71,6 @@ class ScriptedClass final : public IMsgIdMessageClassObject {
     sink->WriteLine(QMK::String(u"Name:        NV_Scripted").Rep(), flags);
     return sink->WriteLine(QMK::String(u"Description: none").Rep(), flags);
   }
-  ULONG refs = 0;
 };
 
 class ScriptRecorder : public ::testing::Test {

@@ -5,10 +5,13 @@
 #include <set>
 
 #include "foundation/qmk_string.h"
+#include "tests/host/fake_message_class.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 
 namespace {
+
+using host_test::FakeMessageClass;
 
 inline constexpr GUID kCategoryOne = MakeGuid("{D6F52E84-B34D-11D3-80C7-005004AD3C53}");
 inline constexpr GUID kCategoryTwo = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
@@ -55,55 +58,6 @@ class FakeClass final : public IZEBClassObject {
   const GUID* category_;
   const char16_t* name_;
   bool typeFails_;
-};
-
-class FakeMessageClass final : public IMsgIdMessageClassObject {
- public:
-  FakeMessageClass(uint32_t id, const char16_t* name) : id_(id), name_(name) {}
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  HRESULT GetId(uint32_t, uint32_t* out) override {
-    *out = id_;
-    return S_OK;
-  }
-  HRESULT GetName(uint32_t, BSTR* inOut) override {
-    SysFreeString(*inOut);
-    *inOut = *name_ ? SysAllocString(name_) : nullptr;
-    return S_OK;
-  }
-  HRESULT GetGroup(uint32_t, BSTR* inOut) override {
-    SysFreeString(*inOut);
-    *inOut = nullptr;
-    return S_OK;
-  }
-  HRESULT GetDescription(uint32_t, IQMKString** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT QueryOption7(uint32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT QueryOption8(uint32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CreateMessage(uint32_t, DISPPARAMS*, IMessage** out) override {
-    *out = nullptr;
-    return E_NOTIMPL;
-  }
-  HRESULT WriteText(uint32_t, IScriptTarget*, IMessageScriptWriter*, uint32_t) override {
-    return E_NOTIMPL;
-  }
-  HRESULT WriteDefaultText(uint32_t, IMessageScriptWriter*, uint32_t) override {
-    return E_NOTIMPL;
-  }
-  HRESULT WriteDescription(uint32_t, IMessageDescriptionSink*, uint32_t) override {
-    return E_NOTIMPL;
-  }
-  ULONG refs = 0;
-
- private:
-  uint32_t id_;
-  const char16_t* name_;
 };
 
 // A handler that answers every message alike and counts its references.
