@@ -1,0 +1,158 @@
+#include "framework/host_data_helpers.h"
+
+#include <mutex>
+#include <optional>
+
+#include "framework/framework_access.h"
+#include "framework/msg_id.h"
+#include "sdk/channel_calculation.h"
+
+IHostApplication* HostApplication() {
+  return COMClassObjectAccessor<IHostApplication, CLSID_HostApplication>::Get();
+}
+
+namespace {
+
+// Kept without a reference: the application object owns it and lives as long as the host.
+IApplicationSettings* cachedSettings = nullptr;
+
+const QMK::String& VisibleSettingKey() {
+  static const QMK::String key("qmk\\application\\visible", 0);
+  return key;
+}
+
+std::mutex versionMutex;
+std::optional<ModuleVersionInfo> moduleVersion;
+
+}  // namespace
+
+bool ReadVisibleSetting(IApplicationSettings* settings) {
+  if (!settings) return true;
+  uint8_t value = 1;
+  if (FAILED(settings->GetBoolSetting(VisibleSettingKey().Rep(), &value))) return true;
+  return value != 0;
+}
+
+bool IsApplicationVisible() {
+  if (!cachedSettings) {
+    if (IHostApplication* application = HostApplication()) {
+      IApplicationSettings* settings = nullptr;
+      if (SUCCEEDED(application->GetSettings(&settings)) && settings) {
+        settings->Release();
+        cachedSettings = settings;
+      } else if (settings) {
+        settings->Release();  // a failed attempt is tried again on the next call
+      }
+    }
+  }
+  return ReadVisibleSetting(cachedSettings);
+}
+
+void SetModuleVersionInfo(const ModuleVersionInfo& version) {
+  std::lock_guard<std::mutex> lock(versionMutex);
+  moduleVersion = version;
+}
+
+bool IsReportedVersionText(std::u16string_view text) {
+  auto contains = [text](std::u16string_view part) {
+    return text.find(part) != std::u16string_view::npos;
+  };
+  if (contains(u"N/A")) return false;
+  if (contains(u"lpha")) return true;
+  if (contains(u"eta")) return true;
+  if (contains(u"ev")) return false;
+  if (contains(u"inal")) return true;
+  return false;
+}
+
+bool ReportModuleVersion(IHostApplication* application, const ModuleVersionInfo* version) {
+  if (!application) return false;
+  try {
+    // Hosts that do not fill the outs must not make the module report by chance.
+    int32_t first = -1;
+    int32_t second = 0;
+    if (FAILED(application->GetVersionReportState(0, &first, &second)) || first != 0) {
+      return false;
+    }
+    if (version && (version->fileVersionLs >> 16) >= 1024) return false;
+    const QMK::String versionText =
+        version && !version->fileVersion.IsEmpty() ? version->fileVersion : QMK::String(u"N/A");
+    const QMK::String description =
+        version && !version->description.IsEmpty() ? version->description : QMK::String(u"N/A");
+    if (!IsReportedVersionText(versionText.View())) return false;
+
+    QMK::String report(description);
+    report += u' ';
+    report += versionText;
+    if (report.Length() > kMaxVersionReportUnits) {
+      unsigned keep = kMaxVersionReportUnits;
+      // Never cut a surrogate pair in half.
+      const char16_t last = report.CStr()[keep - 1];
+      if (last >= 0xD800 && last <= 0xDBFF) --keep;
+      report.Replace(keep, report.Length() - keep, QMK::String());
+    }
+    return SUCCEEDED(application->ReportModuleVersion(0, report.Rep()));
+  } catch (...) {
+    return false;
+  }
+}
+
+void ReportModuleVersionToHost() {
+  std::optional<ModuleVersionInfo> version;
+  {
+    std::lock_guard<std::mutex> lock(versionMutex);
+    version = moduleVersion;
+  }
+  ReportModuleVersion(HostApplication(), version ? &*version : nullptr);
+}
+
+uint32_t CalculationObjectTypeId() { return MsgIdClass<kCalculationObjectFamily, 1>::Id(); }
+
+bool CreateChannelCalculationWith(IZEBObjectFactory* factory, uint32_t calculationObjectTypeId,
+                                  IUnknown* recordingObject, uint32_t calcTypeId,
+                                  const QMK::String& name, const QMK::String& units,
+                                  ChannelRef channel) {
+  if (!factory || !recordingObject) return false;
+  try {
+    ComPtr<IFrameworkCalculation> calculation;
+    if (FAILED(factory->CreateObject(nullptr, calculationObjectTypeId,
+                                     IFrameworkCalculation::kIid, calculation.OutVoid())) ||
+        !calculation) {
+      return false;
+    }
+    ComPtr<ICalculationLabel> label = calculation.As<ICalculationLabel>();
+    if (!label) return false;
+    label->SetNameAndUnits(name.Rep(), units.Rep(), 0);
+
+    ComPtr<IChannelCalculationClass> calcClass;
+    if (FAILED(factory->GetClassObject(calcTypeId, IChannelCalculationClass::kIid,
+                                       calcClass.OutVoid())) ||
+        !calcClass) {
+      return false;
+    }
+    ComPtr<IHostChannelSource> channels;
+    recordingObject->QueryInterface(IHostChannelSource::kIid, channels.OutVoid());
+    if (!channels) return false;
+    ComPtr<IChannelCalculation> created;
+    if (FAILED(calcClass->CreateChannelCalculation(channel, channels.Get(), created.Out())) ||
+        !created) {
+      return false;
+    }
+
+    // Only now that the new calculation exists does the channel's present one go.
+    ComPtr<IUnknown> channelObject;
+    channels->GetChannelObject(channel, channelObject.Out());
+    if (channelObject) {
+      if (auto holder = channelObject.As<IChannelCalculationHolder>()) holder->RemoveCalculation();
+    }
+    return created->Connect(calculation.Get(), 0xFFFF) == S_OK;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool CreateChannelCalculation(IUnknown* recordingObject, uint32_t calcTypeId,
+                              QMK::String name, QMK::String units, ChannelRef channel) {
+  return CreateChannelCalculationWith(FrameworkFactory(), CalculationObjectTypeId(),
+                                      recordingObject, calcTypeId, name, units, channel);
+}
