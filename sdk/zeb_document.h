@@ -1,0 +1,105 @@
+// The framework's document interfaces: the client document and its class object as the host
+// sees them, the host's side of a document (IHostDocument, IHostDocumentClass) and the document
+// helper that makes the framework document a client document aggregates. framework/ implements
+// the client side (document_base.h); the host implements the rest.
+#pragma once
+
+#include "platform/oleauto.h"
+#include "sdk/qmk_string_interface.h"
+#include "sdk/zeb_framework.h"
+
+// ICustomDocument: the client document the host keeps beside a recording document.
+struct ICustomDocument : IUnknown {
+  static constexpr IID kIid = MakeGuid("{6786FCE0-0F95-11D1-8CC5-00C0D1570D74}");
+  using Base = IUnknown;
+  // A BSTR already in *inOut is freed; an empty name leaves it null.
+  virtual HRESULT GetName(BSTR* inOut) = 0;                                       // 3
+  virtual HRESULT IsEnabled(VARIANT_BOOL* out) = 0;                               // 4
+  virtual HRESULT Close() = 0;                                                    // 5
+  virtual HRESULT GetExtension(IUnknown** out) = 0;                               // 6
+  virtual HRESULT GetFlags(uint32_t* out) = 0;                                    // 7
+  // The host object's host interface with one reference; null when it has none.
+  virtual HRESULT GetHostInterface(IUnknown** out) = 0;                           // 8
+  virtual HRESULT GetPersistObject(uint32_t flag, uint32_t kind, int32_t* outValue,
+                                   void** out) = 0;                               // 9
+  virtual HRESULT SetLabel(uint32_t reserved, IQMKString* label) = 0;             // 10
+  virtual HRESULT GetLabel(uint32_t reserved, IQMKString** out) = 0;              // 11
+  virtual HRESULT GetTag(uint32_t* out) = 0;                                      // 12
+  virtual HRESULT SetTag(uint32_t tag) = 0;                                       // 13
+  virtual HRESULT OnDocumentLoaded() = 0;                                         // 14
+};
+
+// ICustomDocument2: the same vtable with three more notification hooks.
+struct ICustomDocument2 : ICustomDocument {
+  static constexpr IID kIid = MakeGuid("{3B1F470C-1731-4761-916A-B75F07F9E7F8}");
+  using Base = ICustomDocument;
+  virtual HRESULT Hook15() = 0;                                                   // 15
+  virtual HRESULT Hook16() = 0;                                                   // 16
+  virtual HRESULT Hook17() = 0;                                                   // 17
+};
+
+// ICustomDocClass: the document class object a module registers.
+struct ICustomDocClass : IZEBClassObject {
+  static constexpr IID kIid = MakeGuid("{7B542011-6854-11D1-B2A7-00600894D72A}");
+  using Base = IZEBClassObject;
+  virtual HRESULT GetDocumentTypeName(BSTR* inOut) = 0;                           // 7
+  virtual HRESULT GetFlags(uint32_t* out) = 0;                                    // 8
+  virtual HRESULT CreateDocument(void* reserved, IUnknown* hostObject, uint32_t flags,
+                                 ICustomDocument** out) = 0;                      // 9
+  virtual HRESULT Reserved10() = 0;                                               // 10
+  virtual HRESULT ConnectCommandHandler(void* hostArgument) = 0;                  // 11
+  virtual HRESULT Reserved12() = 0;                                               // 12
+  virtual HRESULT GetPersistClassId(const GUID** out) = 0;                        // 13
+  virtual HRESULT OnCommandHandler(IZEBCommandHandler* handler, void* hostArgument) = 0;  // 14
+};
+
+// IHostDocument: the host's side of a document (framework document object or host object).
+struct IHostDocument : IUnknown {
+  static constexpr IID kIid = MakeGuid("{CD8A64F4-48D2-11D1-8D03-00C0D1570D74}");
+  using Base = IUnknown;
+  // The document site, without a reference: it lives as long as the document.
+  virtual HRESULT GetDocumentSite(IUnknown** out) = 0;                            // 5
+};
+
+// IHostDocumentClass: the host's side of a document class; only asked for here.
+struct IHostDocumentClass : IUnknown {
+  static constexpr IID kIid = MakeGuid("{CD8A64F3-48D2-11D1-8D03-00C0D1570D74}");
+  using Base = IUnknown;
+};
+
+// IKymoHostInterface: what a host object offers its documents; only asked for here.
+struct IKymoHostInterface : IUnknown {
+  static constexpr IID kIid = MakeGuid("{376B4751-F226-11D2-B84E-008048C36FE8}");
+  using Base = IUnknown;
+};
+
+// IDocumentHelper (framework type id 0x80000011): makes the framework document object.
+struct IDocumentHelper : IZEBClassObject {
+  static constexpr IID kIid = MakeGuid("{D6F52E82-B34D-11D3-80C7-005004AD3C53}");
+  using Base = IZEBClassObject;
+  static constexpr uint32_t kTypeId = 0x80000011u;
+  // *out: the framework document aggregated in outer, with one reference.
+  virtual HRESULT CreateFrameworkDocument(IUnknown* documentClass, IUnknown* hostObject,
+                                          IUnknown* outer, VARIANT_BOOL option,
+                                          IUnknown** out) = 0;                    // 7
+};
+
+// IDocumentClassHelper (framework type id 0x80000012): makes the framework document class.
+struct IDocumentClassHelper : IZEBClassObject {
+  static constexpr IID kIid = MakeGuid("{7B542012-6854-11D1-B2A7-00600894D72A}");
+  using Base = IZEBClassObject;
+  static constexpr uint32_t kTypeId = 0x80000012u;
+  // *out: the framework document class of documentClass, with one reference.
+  virtual HRESULT CreateFrameworkClass(IUnknown** out, IUnknown* documentClass,
+                                       uint32_t helperFlag) = 0;                  // 7
+};
+
+// The data document's services that documents only ask for by interface.
+struct IDocumentService21 : IUnknown {
+  static constexpr IID kIid = MakeGuid("{8C9C3423-CD9C-11D1-B2EA-00600894D72A}");
+  using Base = IUnknown;
+};
+struct ISelectionChannels : IUnknown {
+  static constexpr IID kIid = MakeGuid("{30720619-2F9C-4A61-AB1F-EBE679C9321F}");
+  using Base = IUnknown;
+};
