@@ -178,27 +178,7 @@ const EventTableEntry TableDocument::kTable[] = {
     EventTableEnd(),
 };
 
-// A child handler that takes every message it is offered.
-class Leaf final : public framework_test::Counted<IMessageHandler> {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  HRESULT HandleMessage(IMessage*) override {
-    ++messages;
-    return 1;
-  }
-  HRESULT AddChild(IMessageHandler*) override { return E_NOTIMPL; }
-  HRESULT RemoveChild(IMessageHandler*) override { return E_NOTIMPL; }
-  HRESULT SetParent(IMessageHandler*) override { return S_OK; }
-  HRESULT GetOrigin(IMessageHandler** out) override {
-    *out = nullptr;
-    return S_OK;
-  }
-  bool ShouldHandle(IMessage*) override { return true; }
-  int messages = 0;
-};
+using Leaf = framework_test::LeafHandler;
 
 class DocumentBaseTest : public ::testing::Test {
  protected:

@@ -222,4 +222,30 @@ class FakeValueSource final : public Counted<IMessageValueSource> {
   int queries = 0;
 };
 
+// LeafHandler: a child handler that takes every message it is offered and remembers its parent.
+class LeafHandler final : public Counted<IMessageHandler> {
+ public:
+  HRESULT QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  HRESULT HandleMessage(IMessage*) override {
+    ++messages;
+    return 1;
+  }
+  HRESULT AddChild(IMessageHandler*) override { return E_NOTIMPL; }
+  HRESULT RemoveChild(IMessageHandler*) override { return E_NOTIMPL; }
+  HRESULT SetParent(IMessageHandler* p) override {
+    parent = p;
+    return S_OK;
+  }
+  HRESULT GetOrigin(IMessageHandler** out) override {
+    *out = nullptr;
+    return S_OK;
+  }
+  bool ShouldHandle(IMessage*) override { return true; }
+  int messages = 0;
+  IMessageHandler* parent = nullptr;
+};
+
 }  // namespace framework_test
