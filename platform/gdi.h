@@ -538,3 +538,11 @@ BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source
 // TransparentBlt(): copies (and stretches) every pixel whose colour is not transparent.
 BOOL TransparentBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX,
                     int sourceY, int sourceWidth, int sourceHeight, UINT transparent);
+
+// MulDiv(): a * b / c with a 64-bit product, rounded to the nearest integer (halves away from
+// zero); -1 when c is 0 or the result does not fit in 32 bits, as in Windows.
+int MulDiv(int a, int b, int c);
+// GetWindowDC(): a DC for the whole window, given back with ReleaseDC. The window layer's DCs
+// cover client areas only, so this answers what GetDC(hwnd) answers: the client area's DC
+// (null: the screen's; null for a window that does not exist).
+HDC GetWindowDC(HWND hwnd);
