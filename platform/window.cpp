@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/resources.h"
 #include "platform/sync.h"
@@ -126,6 +127,24 @@ LPARAM PackPoint(LONG x, LONG y) {
 }
 
 void InvalidHandle() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
+
+// Window properties by window, then by name; an atom name is kept as "#" and its number. Kept
+// here rather than in Window so that the state header stays as it is; guarded by the state's
+// mutex and dropped with the window after WM_NCDESTROY.
+using PropMap = std::map<std::u16string, HANDLE>;
+std::map<HWND, PropMap>& WindowProps() {
+  static std::map<HWND, PropMap> props;
+  return props;
+}
+
+std::u16string PropKey(LPCWSTR name) {
+  if (IS_INTRESOURCE(name)) {
+    std::u16string key = u"#";
+    for (char c : std::to_string(reinterpret_cast<uintptr_t>(name))) key.push_back(static_cast<char16_t>(c));
+    return key;
+  }
+  return std::u16string(name);
+}
 
 // The window behind a handle, under the lock; null, with the invalid-handle error set, when none.
 Window* FindLockedOrFail(State& state, HWND hwnd) {
@@ -336,6 +355,7 @@ void CollectSubtreeLocked(State& state, HWND hwnd, std::vector<HWND>& out) {
 void PurgeWindowLocked(State& state, HWND hwnd) {
   Window* window = FindLocked(state, hwnd);
   if (!window) return;
+  WindowProps().erase(hwnd);
   auto& siblings = SiblingsLocked(state, *window);
   siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
   state.topLevels.erase(std::remove(state.topLevels.begin(), state.topLevels.end(), hwnd),
@@ -682,6 +702,7 @@ BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* out) {
   State& state = TheState();
   Lock lock(state.mutex);
   auto c = FindClassLocked(state, className, instance);
+  if (!c && platform::RegisterSystemClass(className)) c = FindClassLocked(state, className, instance);
   if (!c) {
     SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
     return FALSE;
@@ -788,6 +809,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   {
     Lock lock(state.mutex);
     auto windowClass = FindClassLocked(state, className, instance);
+    if (!windowClass && platform::RegisterSystemClass(className))
+      windowClass = FindClassLocked(state, className, instance);
     if (!windowClass) {
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
@@ -1931,6 +1954,42 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int bufferLength) {
   return item ? static_cast<UINT>(GetWindowTextW(item, buffer, bufferLength)) : 0;
 }
 
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
+  State& state = TheState();
+  Lock lock(state.mutex);
+  if (!FindLockedOrFail(state, hwnd)) return FALSE;
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  WindowProps()[hwnd][PropKey(name)] = data;
+  return TRUE;
+}
+
+HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
+  State& state = TheState();
+  Lock lock(state.mutex);
+  if (!name || !FindLocked(state, hwnd)) return nullptr;
+  auto window = WindowProps().find(hwnd);
+  if (window == WindowProps().end()) return nullptr;
+  auto prop = window->second.find(PropKey(name));
+  return prop == window->second.end() ? nullptr : prop->second;
+}
+
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
+  State& state = TheState();
+  Lock lock(state.mutex);
+  if (!name || !FindLocked(state, hwnd)) return nullptr;
+  auto window = WindowProps().find(hwnd);
+  if (window == WindowProps().end()) return nullptr;
+  auto prop = window->second.find(PropKey(name));
+  if (prop == window->second.end()) return nullptr;
+  HANDLE data = prop->second;
+  window->second.erase(prop);
+  if (window->second.empty()) WindowProps().erase(window);
+  return data;
+}
+
 HMENU GetMenu(HWND hwnd) {
   State& state = TheState();
   Lock lock(state.mutex);
@@ -2319,6 +2378,7 @@ void ResetWindowingForTesting() {
   {
     Lock lock(state.mutex);
     state.windows.clear();
+    WindowProps().clear();
     state.topLevels.clear();
     state.classes.clear();
     state.queue.clear();

@@ -487,6 +487,12 @@ int GetDlgCtrlID(HWND hwnd);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int bufferLength);
+// Window properties: data kept under a name (or an atom) until removed or the window is
+// destroyed; they are still readable during WM_NCDESTROY. SetPropW fails for a bad window or a
+// null name; GetPropW and RemovePropW answer null for a name not set.
+BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data);
+HANDLE GetPropW(HWND hwnd, LPCWSTR name);
+HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
 HMENU GetMenu(HWND hwnd);
 // A menu bar takes SM_CYMENU from the client area of a window that is not a child.
 BOOL SetMenu(HWND hwnd, HMENU menu);

@@ -561,4 +561,32 @@ TEST_F(WindowsTest, DefaultHitTestAndClose) {
   EXPECT_FALSE(IsWindow(hwnd));
 }
 
+TEST_F(WindowsTest, PropertiesLiveUntilRemovedOrTheWindowGoes) {
+  const HWND hwnd = Create(WS_POPUP, {0, 0, 10, 10});
+  int a = 1;
+  int b = 2;
+  const LPCWSTR atom = reinterpret_cast<LPCWSTR>(uintptr_t{0xC123});
+  EXPECT_TRUE(SetPropW(hwnd, u"Data", &a));
+  EXPECT_TRUE(SetPropW(hwnd, atom, &b));
+  EXPECT_EQ(GetPropW(hwnd, u"Data"), &a);
+  EXPECT_EQ(GetPropW(hwnd, atom), &b);
+  EXPECT_EQ(GetPropW(hwnd, u"Other"), nullptr);
+  EXPECT_TRUE(SetPropW(hwnd, u"Data", &b));  // replaced
+  EXPECT_EQ(RemovePropW(hwnd, u"Data"), &b);
+  EXPECT_EQ(GetPropW(hwnd, u"Data"), nullptr);
+  EXPECT_EQ(RemovePropW(hwnd, u"Data"), nullptr);
+  EXPECT_FALSE(SetPropW(hwnd, nullptr, &a));
+  EXPECT_FALSE(SetPropW(reinterpret_cast<HWND>(uintptr_t{0xBAD0}), u"Data", &a));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  // Still there during WM_NCDESTROY, gone afterwards.
+  void* seen = nullptr;
+  Handlers()[hwnd] = [&](HWND h, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_NCDESTROY) seen = GetPropW(h, atom);
+    return std::nullopt;
+  };
+  DestroyWindow(hwnd);
+  EXPECT_EQ(seen, &b);
+  EXPECT_EQ(GetPropW(hwnd, atom), nullptr);
+}
+
 }  // namespace
