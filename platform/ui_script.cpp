@@ -276,6 +276,27 @@ UINT ScriptPopupMenuChoice(const PopupMenuRequest& request) {
   return command;
 }
 
+INT_PTR ScriptModalDialog(const DialogRequest& request, const std::function<INT_PTR()>& conclude) {
+  UiRecord record;
+  record.kind = UiKind::kDialog;
+  record.dialog = request;
+  record.answer = IDCANCEL;
+  const uint64_t sequence = AddRecord(std::move(record));
+  const auto script = request.dialog ? CurrentScript().dialog : nullptr;
+  if (script) {
+    try {
+      script(request);
+    } catch (...) {
+      // The dialog still ends before the failure goes on to the caller.
+      SetAnswer(sequence, static_cast<int>(conclude()));
+      throw;
+    }
+  }
+  const INT_PTR answer = conclude();
+  SetAnswer(sequence, static_cast<int>(answer));
+  return answer;
+}
+
 int ScriptMessageBoxAnswer(const MessageBoxRequest& request, int defaultAnswer,
                            const std::vector<int>& buttons) {
   UiRecord record;

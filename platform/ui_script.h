@@ -1,7 +1,7 @@
-// The script that answers what would wait for a person: message boxes, popup menus and file
-// dialogs. A test (or the kymora program) installs one; every box, menu and dialog shown is
+// The script that answers what would wait for a person: message boxes, popup menus, file
+// dialogs and modal dialogs. A test (or the kymora program) installs one; everything shown is
 // recorded with its texts, items or filters and the answer it got. With no script a message
-// box answers its default button, and a menu or a file dialog is cancelled.
+// box answers its default button, and a menu, a file dialog or a modal dialog is cancelled.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,7 @@
 
 namespace platform {
 
-enum class UiKind { kMessageBox, kPopupMenu, kOpenFileDialog, kSaveFileDialog };
+enum class UiKind { kMessageBox, kPopupMenu, kOpenFileDialog, kSaveFileDialog, kDialog };
 
 struct MessageBoxRequest {
   HWND owner = nullptr;
@@ -75,6 +75,15 @@ struct FileDialogAnswer {
   DWORD filterIndex = 0;  // 0 keeps the caller's
 };
 
+// A modal dialog as the dialog manager hands it over, after WM_INITDIALOG.
+struct DialogRequest {
+  HWND dialog = nullptr;  // live while the script runs
+  HWND owner = nullptr;
+  UINT templateId = 0;  // the resource number; 0 for a template named by text or in memory
+  std::u16string templateName;  // a resource name given as text
+  std::u16string title;
+};
+
 // Each member left empty gives the answer of a missing script.
 struct UiScript {
   // The button pressed (IDOK, IDNO, ...); 0, or a button the box does not have, presses the
@@ -85,6 +94,11 @@ struct UiScript {
   std::function<PopupMenuAnswer(const PopupMenuRequest&)> popupMenu;
   // nullopt cancels. The kind tells an open dialog from a save dialog.
   std::function<std::optional<FileDialogAnswer>(UiKind, const FileDialogRequest&)> fileDialog;
+  // Works the live dialog with ordinary messages (texts, checks, selections, WM_CHAR, button
+  // clicks) as a person would. When it returns with the dialog not ended, the dialog gets
+  // Cancel (WM_COMMAND IDCANCEL), and is ended with IDCANCEL if that does not end it either;
+  // a missing script does the same.
+  std::function<void(const DialogRequest&)> dialog;
 };
 
 // Replaces the script (an empty UiScript is no script).
@@ -108,7 +122,9 @@ struct UiRecord {
   MessageBoxRequest messageBox;  // kMessageBox
   PopupMenuRequest popupMenu;    // kPopupMenu
   FileDialogRequest fileDialog;  // the file dialogs
-  // The button, the command (0 none), or IDOK/IDCANCEL for a file dialog.
+  DialogRequest dialog;          // kDialog
+  // The button, the command (0 none), IDOK/IDCANCEL for a file dialog, or a modal dialog's
+  // result.
   int answer = 0;
   std::u16string path;  // the file chosen
 };
@@ -121,6 +137,11 @@ void ClearUiRecords(UiKind kind);
 // The menu layer's TrackPopupMenu(Ex) calls this: records the menu, asks the script, moves the
 // cursor and queues the closing click as answered, and returns the command chosen or 0.
 UINT ScriptPopupMenuChoice(const PopupMenuRequest& request);
+
+// For dialog.cpp: records the dialog, runs the script's dialog member (if any, and if the
+// request has a dialog: one that ended in WM_INITDIALOG has none), then `conclude`, which
+// ends the dialog as described above and answers its result; the record gets that answer.
+INT_PTR ScriptModalDialog(const DialogRequest& request, const std::function<INT_PTR()>& conclude);
 
 // For message_box.cpp: asks the script, records the box and returns the button pressed.
 int ScriptMessageBoxAnswer(const MessageBoxRequest& request, int defaultAnswer,
