@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <stdexcept>
 #include <system_error>
 
 #include "platform/codepage.h"
@@ -49,6 +52,50 @@ void* LoadedHandle(const std::string& name) {
 
 std::string ToUtf8(LPCWSTR text) { return platform::Utf16ToUtf8(std::u16string_view(text)); }
 
+// In-process libraries. Their handles are odd numbers, which no library that dlopen loaded can
+// have (its handle is an aligned address), so a stale one is told apart without touching dlopen.
+struct InProcessLibrary {
+  std::u16string name;
+  std::map<std::string, void*, std::less<>> exports;
+  int loadCount = 0;
+};
+
+struct InProcessRegistry {
+  std::mutex mutex;
+  std::map<uintptr_t, InProcessLibrary> byHandle;
+  std::map<std::u16string, uintptr_t> byName;
+  uintptr_t next = 0x4E5601;
+};
+
+InProcessRegistry& InProcess() {
+  static InProcessRegistry* registry = new InProcessRegistry;
+  return *registry;
+}
+
+bool IsInProcessHandle(HMODULE module) { return (reinterpret_cast<uintptr_t>(module) & 1) != 0; }
+
+// The key a name is registered and looked up under: the file name without folders, in lower
+// case, with ".dll" added when it has no extension.
+std::u16string InProcessKey(std::u16string_view name) {
+  const size_t slash = name.find_last_of(u"/\\");
+  std::u16string file(slash == std::u16string_view::npos ? name : name.substr(slash + 1));
+  for (char16_t& c : file)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  if (!file.empty() && file.find(u'.') == std::u16string::npos) file += u".dll";
+  return file;
+}
+
+InProcessLibrary* FindInProcessLocked(HMODULE module) {
+  auto it = InProcess().byHandle.find(reinterpret_cast<uintptr_t>(module));
+  return it == InProcess().byHandle.end() ? nullptr : &it->second;
+}
+
+// The handle of the registered library of that name, or null.
+HMODULE InProcessHandleLocked(LPCWSTR name) {
+  auto it = InProcess().byName.find(InProcessKey(name));
+  return it == InProcess().byName.end() ? nullptr : reinterpret_cast<HMODULE>(it->second);
+}
+
 }  // namespace
 
 HMODULE LoadLibraryW(LPCWSTR name) {
@@ -58,6 +105,14 @@ HMODULE LoadLibraryW(LPCWSTR name) {
     return nullptr;
   }
   try {
+    {
+      std::lock_guard lock(InProcess().mutex);
+      if (HMODULE module = InProcessHandleLocked(name)) {
+        ++FindInProcessLocked(module)->loadCount;
+        lastLoadError.clear();
+        return module;
+      }
+    }
     const std::string mapped = platform::MapLibraryName(ToUtf8(name));
     void* handle = nullptr;
     std::string error;
@@ -93,6 +148,16 @@ BOOL FreeLibrary(HMODULE module) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  if (IsInProcessHandle(module)) {
+    std::lock_guard lock(InProcess().mutex);
+    InProcessLibrary* library = FindInProcessLocked(module);
+    if (!library || library->loadCount == 0) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    --library->loadCount;
+    return TRUE;
+  }
   if (dlclose(ToHandle(module)) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -105,6 +170,20 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (reinterpret_cast<uintptr_t>(name) < 0x10000) {
     SetLastError(name ? ERROR_PROC_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (module && IsInProcessHandle(module)) {
+    std::lock_guard lock(InProcess().mutex);
+    InProcessLibrary* library = FindInProcessLocked(module);
+    if (!library) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    auto it = library->exports.find(std::string_view(name));
+    if (it == library->exports.end() || !it->second) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(it->second);
   }
   void* handle = module ? ToHandle(module) : ProgramHandle();
   dlerror();
@@ -124,7 +203,15 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
   std::u16string full;
   try {
     std::string name;
-    if (module) {
+    if (module && IsInProcessHandle(module)) {
+      std::lock_guard lock(InProcess().mutex);
+      InProcessLibrary* library = FindInProcessLocked(module);
+      if (!library) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+      }
+      full = library->name;
+    } else if (module) {
       link_map* map = nullptr;
       if (dlinfo(ToHandle(module), RTLD_DI_LINKMAP, &map) != 0 || !map) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -132,16 +219,18 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
       }
       if (map->l_name && *map->l_name) name = map->l_name;
     }
-    // The program's own entry has an empty name.
-    if (name.empty()) name = ProgramPath();
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-    if (!error) name = absolute.lexically_normal().string();
-    if (name.empty()) {
-      SetLastError(ERROR_FILE_NOT_FOUND);
-      return 0;
+    if (full.empty()) {
+      // The program's own entry has an empty name.
+      if (name.empty()) name = ProgramPath();
+      std::error_code error;
+      const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+      if (!error) name = absolute.lexically_normal().string();
+      if (name.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+      }
+      full = platform::Utf8ToUtf16(name);
     }
-    full = platform::Utf8ToUtf16(name);
   } catch (const std::exception&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
@@ -165,6 +254,14 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
 HMODULE GetModuleHandleW(LPCWSTR name) {
   if (!name) return ToModule(ProgramHandle());
   try {
+    {
+      std::lock_guard lock(InProcess().mutex);
+      if (HMODULE module = InProcessHandleLocked(name)) {
+        if (FindInProcessLocked(module)->loadCount > 0) return module;
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+      }
+    }
     const std::string mapped = platform::MapLibraryName(ToUtf8(name));
     void* handle = nullptr;
     if (mapped.find('/') == std::string::npos) {
@@ -209,5 +306,34 @@ std::string ProgramFolder() {
 }
 
 std::string LastLoadError() { return lastLoadError; }
+
+void RegisterInProcessLibrary(std::u16string_view name, std::vector<InProcessExport> exports) {
+  const std::u16string key = InProcessKey(name);
+  if (key.empty()) throw std::invalid_argument("an in-process library needs a name");
+  InProcessLibrary library;
+  library.name = std::u16string(name);
+  for (InProcessExport& entry : exports) library.exports[std::move(entry.name)] = entry.address;
+  std::lock_guard lock(InProcess().mutex);
+  auto& registry = InProcess();
+  if (auto old = registry.byName.find(key); old != registry.byName.end()) registry.byHandle.erase(old->second);
+  const uintptr_t handle = registry.next;
+  registry.next += 2;
+  registry.byHandle[handle] = std::move(library);
+  registry.byName[key] = handle;
+}
+
+void RegisterInProcessLibrary(std::u16string_view name, std::initializer_list<InProcessExport> exports) {
+  RegisterInProcessLibrary(name, std::vector<InProcessExport>(exports));
+}
+
+bool UnregisterInProcessLibrary(std::u16string_view name) {
+  std::lock_guard lock(InProcess().mutex);
+  auto& registry = InProcess();
+  auto it = registry.byName.find(InProcessKey(name));
+  if (it == registry.byName.end()) return false;
+  registry.byHandle.erase(it->second);
+  registry.byName.erase(it);
+  return true;
+}
 
 }  // namespace platform

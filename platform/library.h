@@ -1,8 +1,12 @@
 // Loading shared libraries as Windows loads DLLs: a name "X.dll" stands for "libX.so" in the
-// same folder; paths are UTF-16 and converted to UTF-8 for the system.
+// same folder; paths are UTF-16 and converted to UTF-8 for the system. In-process libraries
+// registered by name (stand-ins such as a test's theme library) are found before any file.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -30,5 +34,21 @@ HMODULE ModuleHandleFromAddress(const void* address);
 std::string ProgramFolder();
 // The system's reason for this thread's last failed LoadLibraryW, for messages; empty if none.
 std::string LastLoadError();
+
+// One function an in-process library exports.
+struct InProcessExport {
+  std::string name;
+  void* address = nullptr;
+};
+
+// RegisterInProcessLibrary(): LoadLibraryW of this file name (the part after any folder,
+// compared without case; ".dll" assumed when there is no extension) answers a handle to these
+// exports instead of loading a file; GetProcAddress, FreeLibrary, GetModuleHandleW and
+// GetModuleFileNameW know it too. Registering a name again replaces it: handles to the old
+// registration become invalid, as do all handles once the name is unregistered.
+void RegisterInProcessLibrary(std::u16string_view name, std::vector<InProcessExport> exports);
+void RegisterInProcessLibrary(std::u16string_view name, std::initializer_list<InProcessExport> exports);
+// False when the name was not registered.
+bool UnregisterInProcessLibrary(std::u16string_view name);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/codepage.h"
@@ -120,6 +121,51 @@ TEST(Library, ModuleFileNameIsCutAsWindowsCutsIt) {
 
   EXPECT_EQ(GetModuleFileNameW(nullptr, buffer.data(), 0), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+int Answer() { return 42; }
+int Other() { return 7; }
+
+TEST(InProcessLibrary, FoundByFileNameBeforeAnyFileAndCounted) {
+  platform::RegisterInProcessLibrary(u"Stand.dll", {{"Answer", reinterpret_cast<void*>(Answer)}});
+  EXPECT_EQ(GetModuleHandleW(u"stand.dll"), nullptr) << "not loaded yet";
+  HMODULE first = LoadLibraryW(u"STAND.DLL");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(LoadLibraryW(u"/some/folder/stand"), first) << "folders ignored, .dll assumed";
+  EXPECT_EQ(GetModuleHandleW(u"Stand.dll"), first);
+  auto answer = reinterpret_cast<int (*)()>(GetProcAddress(first, "Answer"));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer(), 42);
+  EXPECT_EQ(GetProcAddress(first, "Missing"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(FileNameOf(first), u"Stand.dll");
+
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_FALSE(FreeLibrary(first)) << "freed more often than loaded";
+  EXPECT_EQ(GetModuleHandleW(u"Stand.dll"), nullptr);
+  EXPECT_TRUE(platform::UnregisterInProcessLibrary(u"stand.dll"));
+  EXPECT_FALSE(platform::UnregisterInProcessLibrary(u"stand.dll"));
+}
+
+TEST(InProcessLibrary, HandlesGoStaleWhenTheNameIsRegisteredAgainOrRemoved) {
+  platform::RegisterInProcessLibrary(u"stand.dll", {{"Answer", reinterpret_cast<void*>(Answer)}});
+  HMODULE old = LoadLibraryW(u"stand.dll");
+  ASSERT_TRUE(old);
+  platform::RegisterInProcessLibrary(u"stand.dll", {{"Answer", reinterpret_cast<void*>(Other)}});
+  EXPECT_EQ(GetProcAddress(old, "Answer"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(FreeLibrary(old));
+  EXPECT_EQ(GetModuleFileNameW(old, nullptr, 0), 0u);
+  HMODULE fresh = LoadLibraryW(u"stand.dll");
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(fresh, "Answer"))(), 7);
+  platform::UnregisterInProcessLibrary(u"stand.dll");
+  EXPECT_EQ(GetProcAddress(fresh, "Answer"), nullptr);
+  EXPECT_EQ(LoadLibraryW(u"stand.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_THROW(platform::RegisterInProcessLibrary(u"", {}), std::invalid_argument);
 }
 
 }  // namespace
