@@ -209,6 +209,11 @@ IUnknown* ZEBDocument::GetDocumentSite() {
   return documentSite_;
 }
 
+void ZEBDocument::FireNotification(const NotificationRecord& record) {
+  if (ISubject* subject = FromFramework(frameworkSubject_))
+    subject->FireNotification(record.id, record.data);
+}
+
 // ---- KymoChildDocument ----
 
 KymoChildDocument::KymoChildDocument(void* reserved, IUnknown* hostObject,

@@ -15,6 +15,14 @@
 template <int N>
 class ZEBEventHandlerT;
 
+// NotificationRecord: a notification a document fires to its observers: the id and 8 data
+// bytes laid out as the id defines (a ChannelRef for the host's calculation notifications).
+struct NotificationRecord {
+  uint32_t id;
+  uint8_t data[8];
+};
+static_assert(sizeof(NotificationRecord) == 12, "id and data bytes without padding");
+
 // ZEBEventHandlerT<1>: commands, notifications and messages answered from the own table, and
 // the message handler's children after it. The final class supplies IUnknown.
 template <>
@@ -89,6 +97,9 @@ class ZEBDocument : public ICustomDocument2, public ZEBEventHandlerT<1>, public 
   IHostDocument* GetHostDocument();
   // Slot 5 of GetHostDocument(), null without one.
   IUnknown* GetDocumentSite();
+  // FireNotification(): hands the record to the framework document's subject, which tells
+  // the document's observers; nothing without a framework document.
+  void FireNotification(const NotificationRecord& record);
 
   IUnknown* FrameworkDocument() const { return frameworkDocument_.Get(); }
   ICustomDocClass* DocumentClass() const { return documentClass_.Get(); }

@@ -129,3 +129,10 @@ HRESULT ZEBDocumentClassBase::HandleCommand(uint32_t id, uint32_t kind, void* ob
     if (framework->HandleCommand(id, kind, object, value) == S_OK) return S_OK;
   return ZEBEventHandlerBase::HandleCommand(id, kind, object, value);
 }
+
+uint32_t DocumentClassTypeId(const GUID& guid) {
+  uint32_t number = 0;
+  if (IMsgIdService* ids = MsgIdService())
+    if (FAILED(ids->GetClassNumber(&guid, &number))) number = 0;
+  return (number & 0xFFFF) << 16;
+}

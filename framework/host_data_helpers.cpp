@@ -2,10 +2,14 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
+#include "foundation/controls/host_ui.h"
 #include "framework/framework_access.h"
 #include "framework/msg_id.h"
 #include "sdk/channel_calculation.h"
+#include "sdk/recording_services.h"
+#include "sdk/zeb_document.h"
 
 IHostApplication* HostApplication() {
   return COMClassObjectAccessor<IHostApplication, CLSID_HostApplication>::Get();
@@ -46,6 +50,23 @@ bool IsApplicationVisible() {
     }
   }
   return ReadVisibleSetting(cachedSettings);
+}
+
+bool HostUserInterfaceLanguage(LANGID* language) {
+  IHostApplication* application = HostApplication();
+  if (!application || !language) return false;
+  // The host fills the value; what the call answers is not looked at.
+  uint16_t value = *language;
+  application->GetUserInterfaceLanguage(&value);
+  *language = value;
+  return true;
+}
+
+void InstallHostUiQueries() {
+  HostUiQueries queries;
+  queries.uiLanguage = &HostUserInterfaceLanguage;
+  queries.applicationVisible = &IsApplicationVisible;
+  SetHostUiQueries(queries);
 }
 
 void SetModuleVersionInfo(const ModuleVersionInfo& version) {
@@ -155,4 +176,92 @@ bool CreateChannelCalculation(IUnknown* recordingObject, uint32_t calcTypeId,
                               QMK::String name, QMK::String units, ChannelRef channel) {
   return CreateChannelCalculationWith(FrameworkFactory(), CalculationObjectTypeId(),
                                       recordingObject, calcTypeId, name, units, channel);
+}
+
+bool GetChannelUnits(IRecordingObject* recordingObject, uint32_t channel,
+                     QMK::UnitsAndPrefix& out) {
+  out = QMK::UnitsAndPrefix();
+  if (!recordingObject) return false;
+  try {
+    ComPtr<IChannelProperties> properties;
+    if (FAILED(recordingObject->GetChannelProperties(kChannelUnitsProperty, kChannelAsShown,
+                                                     channel, properties.Out()))) {
+      properties.Reset();
+      if (FAILED(recordingObject->GetChannelProperties(kChannelUnitsProperty, kChannelAsRecorded,
+                                                       channel, properties.Out())))
+        properties.Reset();
+    }
+    if (!properties) return false;
+    ComPtr<IChannelUnits> units;
+    if (FAILED(properties->GetPropertyObject(kChannelUnitsProperty, units.Out())) || !units)
+      return false;
+    int32_t prefix = QMK::kSIPrefixNone;
+    if (FAILED(units->GetPrefixIndex(&prefix))) prefix = QMK::kSIPrefixNone;
+    IQMKString* text = nullptr;
+    if (FAILED(units->GetUnitsText(0, &text))) text = nullptr;
+    const QMK::String unitsText(text);
+    if (text) text->Release();
+    out = QMK::UnitsAndPrefix(std::u16string(unitsText.View()), prefix);
+    return true;
+  } catch (...) {
+    out = QMK::UnitsAndPrefix();
+    return false;
+  }
+}
+
+namespace {
+
+// Takes the enumerator's objects one at a time until it stops answering S_OK (at most
+// kMaxItems, so that an enumerator that never ends cannot hang the module).
+template <class Visit>
+void ForEachItem(IEnumUnknown* items, Visit visit) {
+  constexpr int kMaxItems = 1 << 16;
+  if (!items) return;
+  for (int i = 0; i < kMaxItems; ++i) {
+    IUnknown* item = nullptr;
+    uint32_t fetched = 0;
+    if (items->Next(1, &item, &fetched) != S_OK || !item) {
+      if (item) item->Release();
+      return;
+    }
+    ComPtr<IUnknown> held = ComPtr<IUnknown>::Adopt(item);
+    visit(held.Get());
+  }
+}
+
+// path: the containers being walked, so that one listed inside itself is walked once.
+void Broadcast(IHostDocument* container, const HostViewPosition& record,
+               std::vector<IHostDocument*>& path) {
+  if (!container || path.size() >= static_cast<size_t>(kMaxHostViewDepth)) return;
+  for (IHostDocument* walked : path)
+    if (walked == container) return;
+  path.push_back(container);
+  ComPtr<IEnumUnknown> views;
+  if (SUCCEEDED(container->GetViews(views.Out())))
+    ForEachItem(views.Get(), [&](IUnknown* item) {
+      ComPtr<IHostPositionView> view;
+      if (SUCCEEDED(item->QueryInterface(IHostPositionView::kIid, view.OutVoid())) && view)
+        view->ShowPosition(&record, record.wordsB, record.wordA);
+    });
+  ComPtr<IEnumUnknown> children;
+  if (SUCCEEDED(container->GetChildContainers(children.Out())))
+    ForEachItem(children.Get(), [&](IUnknown* item) {
+      ComPtr<IHostDocument> child;
+      if (SUCCEEDED(item->QueryInterface(IHostDocument::kIid, child.OutVoid())) && child) {
+        const HostViewPosition copy = record;
+        Broadcast(child.Get(), copy, path);
+      }
+    });
+  path.pop_back();
+}
+
+}  // namespace
+
+void BroadcastToHostViews(IHostDocument* container, const HostViewPosition& record) {
+  try {
+    std::vector<IHostDocument*> path;
+    Broadcast(container, record, path);
+  } catch (...) {
+    // A view that throws ends the walk; the position is only shown, nothing depends on it.
+  }
 }

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/numeric_text.h"
 #include "foundation/qmk_string.h"
+#include "platform/resources.h"
 #include "sdk/host_application.h"
 
 // HostApplication(): the host's application object, fetched once (with one retry after
@@ -17,6 +19,14 @@ IHostApplication* HostApplication();
 // IsApplicationVisible(): the host's "qmk\application\visible" setting, read anew on every
 // call; true without an application or settings object, or when the key is not set.
 bool IsApplicationVisible();
+
+// HostUserInterfaceLanguage(): the host's user-interface language into *language; false (and
+// *language unchanged) without an application object.
+bool HostUserInterfaceLanguage(LANGID* language);
+
+// InstallHostUiQueries(): lets the controls ask the host for its language and visibility
+// (the two functions above); the module does this when it loads.
+void InstallHostUiQueries();
 
 // ReadVisibleSetting(): the setting as the settings object answers it (true without one).
 bool ReadVisibleSetting(IApplicationSettings* settings);
@@ -66,3 +76,21 @@ bool CreateChannelCalculationWith(IZEBObjectFactory* factory, uint32_t calculati
                                   IUnknown* recordingObject, uint32_t calcTypeId,
                                   const QMK::String& name, const QMK::String& units,
                                   ChannelRef channel);
+
+struct IRecordingObject;
+
+// GetChannelUnits(): the units and SI prefix of a channel (0-based) of recordingObject: asked
+// of the channel as the host shows it, then as recorded. out is (empty, no prefix) and the
+// answer false when neither form has a units object.
+bool GetChannelUnits(IRecordingObject* recordingObject, uint32_t channel, QMK::UnitsAndPrefix& out);
+
+struct IHostDocument;
+struct HostViewPosition;
+
+// BroadcastToHostViews(): hands record to every view of container that can show a position,
+// then to those of its child containers, depth first (a container's own views before its
+// children's). Nothing for a null container; a container already being walked (one that
+// lists itself or an outer one) and containers nested deeper than kMaxHostViewDepth are
+// passed over.
+inline constexpr int kMaxHostViewDepth = 32;
+void BroadcastToHostViews(IHostDocument* container, const HostViewPosition& record);

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "host/framework/host_application.h"
+#include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
 #include "host/module_loader.h"
 #include "host/recording/recording_import.h"
@@ -66,7 +68,17 @@ TickPosition ParsePosition(const std::string& option, const std::string& text, b
   return TickPosition{ParseInt(option, text.substr(colon + 1), 0), record - 1};
 }
 
+// The host's application object: registered before any module loads (modules read their
+// settings and report their version through it) and revoked after the last one unloaded.
+struct ApplicationRegistration {
+  ApplicationRegistration() { zeb::RegisterApplicationObject(); }
+  ~ApplicationRegistration() { zeb::RevokeApplicationObject(); }
+  ApplicationRegistration(const ApplicationRegistration&) = delete;
+  ApplicationRegistration& operator=(const ApplicationRegistration&) = delete;
+};
+
 struct ModuleSession {
+  ApplicationRegistration application;  // outlives the loader
   kymora::ModuleLoader loader;
   std::string path;
 };
@@ -88,6 +100,8 @@ bool LoadModule(const std::string& moduleName, ModuleSession& session) {
     return false;
   }
   session.path = *path;
+  // The document and view classes the module registered are hooked up once.
+  zeb::ConnectClassObjects();
   return true;
 }
 

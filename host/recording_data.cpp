@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <string_view>
 
 #include "foundation/qmk_string.h"
+#include "host/channel_properties.h"
 #include "platform/codepage.h"
 #include "sdk/calc_enum.h"
 #include "sdk/qmk_string_interface.h"
@@ -225,6 +227,22 @@ HRESULT RecordingObject::GetChannelCount(int32_t* out) {
   if (!out) return E_POINTER;
   *out = recording_.ChannelCount();
   return S_OK;
+}
+
+HRESULT RecordingObject::GetChannelProperties(uint32_t property, int32_t which, uint32_t channel,
+                                              IChannelProperties** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (property != kChannelUnitsProperty ||
+      (which != kChannelAsShown && which != kChannelAsRecorded) ||
+      channel >= static_cast<uint32_t>(recording_.ChannelCount()))
+    return E_INVALIDARG;
+  try {
+    *out = MakeChannelProperties(recording_.Channel(static_cast<int>(channel))).Detach();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT RecordingObject::CheckSpikePosition(const TickPosition*, int32_t* out) {

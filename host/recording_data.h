@@ -106,6 +106,11 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   static ComPtr<RecordingObject> Make(const Recording& recording, CalcEngine* engine);
 
   HRESULT GetChannelCount(int32_t* out) override;
+  // GetChannelProperties(): the units property of a recorded channel, asked in either form
+  // (the host shows channels as recorded); E_INVALIDARG for another property or a channel
+  // that does not exist.
+  HRESULT GetChannelProperties(uint32_t property, int32_t which, uint32_t channel,
+                               IChannelProperties** out) override;
   HRESULT CheckSpikePosition(const TickPosition* position, int32_t* out) override;
   HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) override;
   HRESULT GetChannelContainer(IChannelContainer** out) override;

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <exception>
 
+#include "framework/host_data_helpers.h"
 #include "framework/message_class.h"
 #include "module/class_object_list.h"
+#include "module/neuvane_general.h"
 
 namespace {
 
@@ -16,7 +18,11 @@ std::atomic<HINSTANCE> moduleInstance{nullptr};
 HINSTANCE ModuleInstance() { return moduleInstance.load(); }
 
 BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
-  if (reason == DLL_PROCESS_ATTACH) moduleInstance.store(instance);
+  if (reason == DLL_PROCESS_ATTACH) {
+    moduleInstance.store(instance);
+    // Only stores the two queries: the host is asked when a dialog or popup needs it.
+    InstallHostUiQueries();
+  }
   if (reason == DLL_PROCESS_DETACH) moduleInstance.store(nullptr);
   return TRUE;
 }
@@ -27,6 +33,8 @@ HRESULT DllRegisterClassObjects(IUnknown* /*host*/) {
     const HRESULT result = RegisterClassObjects();
     // The message classes' answers are not looked at: a refused class is simply missing.
     RegisterMessageClassObjects();
+    // Nor is the unit test's: the host runs without it.
+    RegisterUnitTests();
     return result;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "registration failed: %s\n", e.what());

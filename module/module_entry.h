@@ -16,7 +16,7 @@ extern "C" {
 // Answers TRUE for every reason.
 __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason,
                                                     void* reserved);
-// Registers the module's class objects, then its message classes, with the host's
-// framework; host is not used. The answer is that of the class objects.
+// Registers the module's class objects, then its message classes and its unit test, with the
+// host's framework; host is not used. The answer is that of the class objects.
 __attribute__((visibility("default"))) HRESULT DllRegisterClassObjects(IUnknown* host);
 }

@@ -21,6 +21,9 @@ struct IApplicationSettings : IUnknown {
 struct IHostApplication : IUnknown {
   static constexpr IID kIid = MakeGuid("{70380571-34EA-11D3-8099-005004AD3C53}");
   using Base = IUnknown;
+  // The user-interface language into *language; the result is not looked at by callers, so a
+  // host without one leaves *language alone.
+  virtual HRESULT GetUserInterfaceLanguage(uint16_t* language) = 0;        // 33
   // The settings object, with one reference.
   virtual HRESULT GetSettings(IApplicationSettings** out) = 0;             // 34
   // The state of the version report (argument 0): first is 0 while no module has reported

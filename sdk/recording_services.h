@@ -4,6 +4,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 
 #include "platform/unknown.h"
 #include "sdk/qmk_string_interface.h"
@@ -77,10 +78,41 @@ struct IKymoDataDocument : IUnknown {
   virtual HRESULT GetService65(uint32_t argument, IUnknown** out) = 0;      // 65
 };
 
+// The channel property whose object gives the channel's units.
+inline constexpr uint32_t kChannelUnitsProperty = 0x40002000;
+// Which form of a channel a property is asked of: as the host shows it, or as recorded.
+inline constexpr int32_t kChannelAsShown = 0;
+inline constexpr int32_t kChannelAsRecorded = -2;
+
+// IChannelUnits: the units of a channel (the object of kChannelUnitsProperty).
+struct IChannelUnits : IUnknown {
+  using Base = IUnknown;
+  // The SI prefix, in the host's numbering (QMK::SIPrefixIndex, 8 for none).
+  virtual HRESULT GetPrefixIndex(int32_t* out) = 0;                         // 3
+  // The units without their prefix ("V"), with one reference (reserved 0).
+  virtual HRESULT GetUnitsText(uint32_t reserved, IQMKString** out) = 0;    // 4
+};
+
+// IChannelProperties: the properties of one channel of a recording object.
+struct IChannelProperties : IUnknown {
+  using Base = IUnknown;
+  // The object of a property, with one reference; E_INVALIDARG for a property the channel
+  // does not have.
+  virtual HRESULT GetPropertyObject(uint32_t property, IChannelUnits** out) = 0;  // 19
+};
+
 // IRecordingObject: the recording behind a data document (reached through its slot 16).
 struct IRecordingObject : IUnknown {
   using Base = IUnknown;
   virtual HRESULT GetChannelCount(int32_t* out) = 0;                        // 5
+  // The properties of a channel (0-based) asked as which (kChannelAsShown, kChannelAsRecorded)
+  // for a property, with one reference. Not pure: a recording object without channel
+  // properties (a calculation's context) answers E_NOTIMPL.
+  virtual HRESULT GetChannelProperties(uint32_t /*property*/, int32_t /*which*/,
+                                       uint32_t /*channel*/, IChannelProperties** out) {  // 43
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
   // S_OK when a selected spike at the position may be shown.
   virtual HRESULT CheckSpikePosition(const TickPosition* position, int32_t* out) = 0;  // 60
   virtual HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) = 0;         // 61
@@ -170,6 +202,30 @@ struct IChannelCalculationService : IUnknown {
   virtual HRESULT GetNameEnumerator(void* reserved, IUnknown** out) = 0;    // 12
   virtual HRESULT Rename(void* reserved, IQMKString* name, IQMKString* newName) = 0;  // 13
   virtual HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) = 0;  // 14
+};
+
+// HostViewWords: the three words of a position record that say what the position is for.
+struct HostViewWords {
+  uint32_t words[3];
+};
+static_assert(sizeof(HostViewWords) == 12);
+
+// HostViewPosition: a position handed to the host's views (a selected spike's, for one).
+struct HostViewPosition {
+  TickPosition position;
+  uint32_t wordA;
+  HostViewWords wordsB;  // {0x801E0000, 0, 0} for a selected spike
+};
+static_assert(sizeof(HostViewPosition) == 24 && offsetof(HostViewPosition, wordA) == 8 &&
+                  offsetof(HostViewPosition, wordsB) == 12,
+              "the record's fields lie end to end");
+
+// IHostPositionView: a host view that can show a position.
+struct IHostPositionView : IUnknown {
+  static constexpr IID kIid = MakeGuid("{E99E1950-6188-11D3-80B1-005004AD3C53}");
+  using Base = IUnknown;
+  virtual HRESULT ShowPosition(const HostViewPosition* record, HostViewWords wordsB,
+                               uint32_t wordA) = 0;                      // 9
 };
 
 // IHostChannelSource: channel objects of a recording object.

@@ -20,3 +20,13 @@ struct IUnitTest : IUnknown {
   // The time limit of a test in seconds.
   virtual HRESULT GetTimeLimit(uint32_t index, double* out) = 0;           // 9
 };
+
+// IUnitTestRegistry: the host's registry of test objects; the framework's class object
+// (CLSID_ZEBFrameWork) answers it. A module registers its test objects while it registers
+// its class objects.
+struct IUnitTestRegistry : IUnknown {
+  static constexpr IID kIid = MakeGuid("{8E0A3C61-2D4F-4B7A-9C15-6F1E2B3D4A70}");
+  using Base = IUnknown;
+  // Keeps one reference to the test object; S_FALSE when it is registered already.
+  virtual HRESULT RegisterUnitTest(IUnitTest* test) = 0;                   // 3
+};

@@ -8,6 +8,8 @@
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_framework.h"
 
+struct IDocView2;
+
 // ICustomDocument: the client document the host keeps beside a recording document.
 struct ICustomDocument : IUnknown {
   static constexpr IID kIid = MakeGuid("{6786FCE0-0F95-11D1-8CC5-00C0D1570D74}");
@@ -53,12 +55,42 @@ struct ICustomDocClass : IZEBClassObject {
   virtual HRESULT OnCommandHandler(IZEBCommandHandler* handler, void* hostArgument) = 0;  // 14
 };
 
+// IEnumUnknown: COM's enumerator of objects; only Next is called.
+struct IEnumUnknown : IUnknown {
+  static constexpr IID kIid = MakeGuid("{00000100-0000-0000-C000-000000000046}");
+  using Base = IUnknown;
+  // Up to count objects, each with a reference; S_OK when all count came, else S_FALSE.
+  virtual HRESULT Next(uint32_t count, IUnknown** out, uint32_t* fetched) = 0;    // 3
+};
+
 // IHostDocument: the host's side of a document (framework document object or host object).
 struct IHostDocument : IUnknown {
   static constexpr IID kIid = MakeGuid("{CD8A64F4-48D2-11D1-8D03-00C0D1570D74}");
   using Base = IUnknown;
   // The document site, without a reference: it lives as long as the document.
   virtual HRESULT GetDocumentSite(IUnknown** out) = 0;                            // 5
+  // What the document's views tell it (IDocView2, sdk/zeb_view.h). Not pure: a host object
+  // that shows no views need not implement them, and answers E_NOTIMPL.
+  // QueryCloseView(): lowers *out to VARIANT_FALSE when the document keeps the view open.
+  virtual HRESULT QueryCloseView(IDocView2* /*view*/, VARIANT_BOOL* /*out*/) {    // 13
+    return E_NOTIMPL;
+  }
+  // A host document is also a container of the host's own views and of child containers
+  // (IHostDocument each); not pure either: a container without them answers E_NOTIMPL.
+  // GetChildContainers(): an enumerator of the child containers, with one reference.
+  virtual HRESULT GetChildContainers(IEnumUnknown** out) {                        // 16
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  // GetViews(): an enumerator of the container's views, with one reference.
+  virtual HRESULT GetViews(IEnumUnknown** out) {                                  // 17
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  // CloseView(): the view closes; the document forgets it.
+  virtual HRESULT CloseView(IDocView2* /*view*/) { return E_NOTIMPL; }            // 15
+  // ActivateView(): the view became the active one.
+  virtual HRESULT ActivateView(IDocView2* /*view*/) { return E_NOTIMPL; }         // 21
 };
 
 // IHostDocumentClass: the host's side of a document class; only asked for here.

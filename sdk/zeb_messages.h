@@ -85,6 +85,9 @@ struct IObserver : IUnknown {
 struct ISubject : IUnknown {
   static constexpr IID kIid = MakeGuid("{F7D6C0D1-331F-11D1-8CEC-00C0D1570D74}");
   using Base = IUnknown;
+  // Hands a notification of 8 data bytes (a ChannelRef, two ids...) to every observer
+  // subscribed to id. E_POINTER without data.
+  virtual HRESULT FireNotification(uint32_t id, const void* data) = 0;         // 3
   // Attaches the observer and asks it (its slot 3) to subscribe.
   virtual HRESULT AttachObserver(IObserver* observer) = 0;                     // 4
   // Drops the observer and its subscriptions; S_FALSE when it was not attached.

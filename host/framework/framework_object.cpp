@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/qmk_string.h"
+#include "host/framework/unit_test_registry.h"
 
 namespace zeb {
 
@@ -51,6 +52,8 @@ HRESULT Framework::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IMsgIdService*>(this);
   } else if (iid == IMessageFactory::kIid) {
     *out = static_cast<IMessageFactory*>(this);
+  } else if (iid == IUnitTestRegistry::kIid) {
+    *out = static_cast<IUnitTestRegistry*>(this);
   } else {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -88,6 +91,15 @@ HRESULT Framework::GetClassObject(uint32_t typeId, REFIID iid, void** out) {
     case FrameworkTypeId::kClassMessageHandlerFactory:
       own = static_cast<IClassMessageHandlerFactory*>(&classHandlerFactory_);
       break;
+    case FrameworkTypeId::kDocumentHelper:
+      own = static_cast<IDocumentHelper*>(&documentHelper_);
+      break;
+    case FrameworkTypeId::kDocumentClassHelper:
+      own = static_cast<IDocumentClassHelper*>(&documentClassHelper_);
+      break;
+    case FrameworkTypeId::kViewClassHelper:
+      own = static_cast<IViewClassHelper*>(&viewClassHelper_);
+      break;
     default:
       break;
   }
@@ -121,6 +133,19 @@ HRESULT Framework::RegisterClassObject(IZEBClassObject* classObject) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+HRESULT Framework::RegisterUnitTest(IUnitTest* test) { return zeb::RegisterUnitTest(test); }
+
+std::vector<ComPtr<IZEBClassObject>> Framework::TakeUnconnectedClasses() {
+  std::lock_guard lock(mutex_);
+  std::vector<ComPtr<IZEBClassObject>> result;
+  for (ClassEntry& entry : classes_) {
+    if (entry.connected) continue;
+    entry.connected = true;
+    result.emplace_back(entry.object);
+  }
+  return result;
 }
 
 HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
@@ -476,6 +501,7 @@ size_t Framework::DropRegistrations() {
   // Outside the lock: a last release may call back into the framework. Newest first, the
   // reverse of registration.
   CommandRegistry::Instance().Drop();
+  DropUnitTests();
   if (document) document->Release();
   for (auto it = trees.rbegin(); it != trees.rend(); ++it) (*it)->Release();
   for (auto it = messageClasses.rbegin(); it != messageClasses.rend(); ++it) it->object->Release();

@@ -12,9 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "host/framework/document_class_helper.h"
+#include "host/framework/document_helper.h"
 #include "host/framework/host_commands.h"
 #include "host/framework/host_message.h"
+#include "host/framework/view_class_helper.h"
 #include "host/framework/zeb_registry.h"
+#include "sdk/unit_test_interface.h"
 
 namespace zeb {
 
@@ -22,7 +26,8 @@ class Framework final : public IZEBObjectFactory,
                         public IMessageRouter,
                         public IObserverRegistry,
                         public IMsgIdService,
-                        public IMessageFactory {
+                        public IMessageFactory,
+                        public IUnitTestRegistry {
  public:
   // Class numbers handed out for GUIDs; the fixed framework families start at 0x8000.
   static constexpr uint32_t kFirstClassNumber = 0x0100;
@@ -70,6 +75,13 @@ class Framework final : public IZEBObjectFactory,
   HRESULT RegisterMessageClass(uint32_t reserved,
                                IMsgIdMessageClassObject* messageClass) override;
 
+  // IUnitTestRegistry: zeb::RegisterUnitTest.
+  HRESULT RegisterUnitTest(IUnitTest* test) override;
+
+  // TakeUnconnectedClasses(): the class objects not handed out by this call before, in
+  // registration order; each is connected to the host once.
+  std::vector<ComPtr<IZEBClassObject>> TakeUnconnectedClasses();
+
   // The query side of zeb_registry.h.
   std::vector<ClassObjectInfo> ClassObjects();
   ComPtr<IZEBClassObject> FindClassObject(uint32_t typeId);
@@ -96,6 +108,7 @@ class Framework final : public IZEBObjectFactory,
   struct ClassEntry {
     ClassObjectInfo info;
     IZEBClassObject* object;  // one reference
+    bool connected = false;
   };
   struct MessageClassEntry {
     MessageClassInfo info;
@@ -121,6 +134,9 @@ class Framework final : public IZEBObjectFactory,
   QueryMessageFactoryObject queryMessageFactory_;
   CommandFactoryObject commandFactory_;
   ClassHandlerFactoryObject classHandlerFactory_;
+  DocumentHelperObject documentHelper_;
+  DocumentClassHelperObject documentClassHelper_;
+  ViewClassHelperObject viewClassHelper_;
 
   // Routing: each tree root and the framework document with one reference.
   std::vector<IMessageHandler*> handlerTrees_;

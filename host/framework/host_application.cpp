@@ -49,6 +49,11 @@ class Application final : public platform::ComObject<Application, IHostApplicati
   // The application's own reference keeps callers' releases from freeing the member.
   Application() { settings_.AddRef(); }
 
+  HRESULT GetUserInterfaceLanguage(uint16_t* language) override {
+    if (!language) return E_POINTER;
+    *language = UserInterfaceLanguage();
+    return S_OK;
+  }
   HRESULT GetSettings(IApplicationSettings** out) override {
     if (!out) return E_POINTER;
     *out = &settings_;

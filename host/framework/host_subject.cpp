@@ -1,10 +1,29 @@
 #include "host/framework/host_subject.h"
 
+#include <cstdint>
+#include <new>
+#include <vector>
+
 #include "host/framework/framework_object.h"
 
 namespace zeb {
 
 HostSubject::~HostSubject() { Framework::Instance().ForgetSubject(Key()); }
+
+HRESULT FireEightByteNotification(ISubject* subject, uint32_t id, const void* data) {
+  if (!subject || !data) return E_POINTER;
+  try {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    NotifySubject(subject, id, std::vector<uint8_t>(bytes, bytes + 8));
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT HostSubject::FireNotification(uint32_t id, const void* data) {
+  return FireEightByteNotification(this, id, data);
+}
 
 HRESULT HostSubject::AttachObserver(IObserver* observer) {
   if (!observer) return E_POINTER;

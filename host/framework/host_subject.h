@@ -15,11 +15,16 @@ class HostSubject final : public platform::ComObject<HostSubject, ISubject> {
   // Forgets every observation and subscription of the subject.
   ~HostSubject() override;
 
+  HRESULT FireNotification(uint32_t id, const void* data) override;
   HRESULT AttachObserver(IObserver* observer) override;
   HRESULT DetachObserver(IObserver* observer) override;
   HRESULT Subscribe(IObserver* observer, uint32_t id, uint32_t reserved) override;
 
   IUnknown* Key() { return static_cast<IUnknown*>(static_cast<ISubject*>(this)); }
 };
+
+// FireEightByteNotification(): what ISubject::FireNotification does for any of the
+// framework's subjects: the 8 bytes at data go to every observer subscribed to id.
+HRESULT FireEightByteNotification(ISubject* subject, uint32_t id, const void* data);
 
 }  // namespace zeb

@@ -52,9 +52,9 @@ ZEB_API size_t ObservationCount();
 
 // DropRegistrations(): releases every registered class object and message class, every
 // handler tree, the framework document, the class message handlers (which let go of their
-// command handlers and commands), and forgets the observations, the routed messages and the
-// commands made; returns the number of class objects and message classes released. The host
-// calls it before it unloads the modules whose objects these are.
+// command handlers and commands) and the unit-test objects, and forgets the observations, the
+// routed messages and the commands made; returns the number of class objects and message
+// classes released. The host calls it before it unloads the modules whose objects these are.
 ZEB_API size_t DropRegistrations();
 
 // ---- messages ----

@@ -310,6 +310,8 @@ TEST_F(DocumentBaseTest, InterfaceMapWithoutFrameworkDocument) {
   EXPECT_EQ(document->GetHostDocument(), nullptr);
   EXPECT_EQ(document->GetDocumentSite(), nullptr);
   EXPECT_EQ(document->HandleMessage(nullptr), 0);
+  // Without a framework document a notification has no subject to go to: nothing happens.
+  document->FireNotification(NotificationRecord{0x01230034, {1, 2, 3, 4, 5, 6, 7, 8}});
   document->Release();
 }
 

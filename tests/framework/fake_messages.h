@@ -169,6 +169,11 @@ class FakeSubject final : public Counted<ISubject> {
     if (askToObserve) observer->ObserveSubject(this);
     return S_OK;
   }
+  HRESULT FireNotification(uint32_t id, const void* data) override {
+    fired.push_back(id);
+    if (data) std::memcpy(&firedData, data, sizeof firedData);
+    return S_OK;
+  }
   HRESULT DetachObserver(IObserver*) override { return S_OK; }
   HRESULT Subscribe(IObserver* observer, uint32_t id, uint32_t reserved) override {
     subscribed.push_back(id);
@@ -181,6 +186,8 @@ class FakeSubject final : public Counted<ISubject> {
   std::vector<uint32_t> subscribed;
   IObserver* subscriber = nullptr;
   uint32_t reservedArgument = 0xFFFFFFFF;
+  std::vector<uint32_t> fired;
+  uint64_t firedData = 0;
 };
 
 // FakeValueSource: answers every query with a message of the query's id carrying value, or

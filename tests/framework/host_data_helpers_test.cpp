@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/controls/host_ui.h"
 #include "platform/class_registry.h"
 #include "platform/com_object.h"
 #include "sdk/channel_calculation.h"
+#include "sdk/recording_services.h"
+#include "sdk/zeb_document.h"
 
 namespace {
 
@@ -29,11 +32,16 @@ class FakeApplication final : public platform::ComObject<FakeApplication, IHostA
  public:
   FakeSettings* settings = nullptr;
   bool fillState = true;
+  uint16_t uiLanguage = 0x0407;
   HRESULT stateResult = S_OK;
   int32_t first = 0;
   int reports = 0;
   std::u16string report;
 
+  HRESULT GetUserInterfaceLanguage(uint16_t* language) override {
+    *language = uiLanguage;
+    return S_OK;
+  }
   HRESULT GetSettings(IApplicationSettings** out) override {
     *out = settings;
     if (!settings) return E_FAIL;
@@ -142,6 +150,16 @@ TEST(IsApplicationVisible, ReadsTheSettingAnewWithTrueAsDefault) {
   EXPECT_FALSE(IsApplicationVisible());
   settings.visible = 1;
   EXPECT_TRUE(IsApplicationVisible());
+
+  // The controls reach the same answers through the queries the module installs.
+  InstallHostUiQueries();
+  LANGID language = 0;
+  ASSERT_TRUE(QueryHostUiLanguage(&language));
+  EXPECT_EQ(language, 0x0407);
+  settings.visible = 0;
+  EXPECT_FALSE(IsHostApplicationVisible());
+  settings.visible = 1;
+  SetHostUiQueries(HostUiQueries{});
   CoRevokeClassObject(cookie);
 }
 
@@ -291,6 +309,187 @@ TEST(CreateChannelCalculation, CreatesTheNewCalculationBeforeRemovingTheOld) {
   FakeFactory factory;
   EXPECT_FALSE(CreateChannelCalculationWith(&factory, 0x00170001, nullptr, 0x00420001,
                                             QMK::String(), QMK::String(), ChannelRef{0, 0}));
+}
+
+// A recording object whose channel properties answer as told: which forms give properties,
+// and whether those have a units object.
+class UnitsRecording final : public platform::ComObject<UnitsRecording, IRecordingObject> {
+ public:
+  class Units final : public platform::ComObject<Units, IChannelUnits, IChannelProperties> {
+   public:
+    HRESULT GetPrefixIndex(int32_t* out) override {
+      *out = QMK::kSIPrefixMicro;
+      return S_OK;
+    }
+    HRESULT GetUnitsText(uint32_t, IQMKString** out) override {
+      *out = QMK::String(u"V").AddRefRep();
+      return S_OK;
+    }
+    HRESULT GetPropertyObject(uint32_t property, IChannelUnits** out) override {
+      *out = nullptr;
+      if (property != kChannelUnitsProperty || !withUnits) return E_FAIL;
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    bool withUnits = true;
+  };
+
+  HRESULT GetChannelCount(int32_t* out) override {
+    *out = 4;
+    return S_OK;
+  }
+  HRESULT GetChannelProperties(uint32_t property, int32_t which, uint32_t channel,
+                               IChannelProperties** out) override {
+    asked.push_back(which);
+    *out = nullptr;
+    if (property != kChannelUnitsProperty || channel != 2 ||
+        (which == kChannelAsShown ? !shown : !recorded))
+      return E_FAIL;
+    *out = &units;
+    units.AddRef();
+    return S_OK;
+  }
+  HRESULT CheckSpikePosition(const TickPosition*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetEventIndexPosition(int32_t, TickPosition*) override { return E_NOTIMPL; }
+  HRESULT GetChannelContainer(IChannelContainer** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+
+  bool shown = true;
+  bool recorded = true;
+  std::vector<int32_t> asked;
+  Units units;  // held by the recording; its count never reaches 0
+  UnitsRecording() { units.AddRef(); }
+};
+
+TEST(GetChannelUnits, AsksTheChannelAsShownThenAsRecorded) {
+  struct Case {
+    const char* what;
+    bool shown, recorded, withUnits;
+    uint32_t channel;
+    bool result;
+    std::vector<int32_t> asked;
+  } cases[] = {
+      {"as shown", true, true, true, 2, true, {kChannelAsShown}},
+      {"as recorded when shown fails", false, true, true, 2, true,
+       {kChannelAsShown, kChannelAsRecorded}},
+      {"neither form", false, false, true, 2, false, {kChannelAsShown, kChannelAsRecorded}},
+      {"properties without units", true, true, false, 2, false, {kChannelAsShown}},
+      {"no such channel", true, true, true, 7, false, {kChannelAsShown, kChannelAsRecorded}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ComPtr<UnitsRecording> recording = ComPtr<UnitsRecording>::Adopt(
+        static_cast<UnitsRecording*>(UnitsRecording::Create()));
+    recording->shown = c.shown;
+    recording->recorded = c.recorded;
+    recording->units.withUnits = c.withUnits;
+    QMK::UnitsAndPrefix units(u"stale", QMK::kSIPrefixKilo);
+    EXPECT_EQ(GetChannelUnits(recording.Get(), c.channel, units), c.result);
+    EXPECT_EQ(recording->asked, c.asked);
+    EXPECT_EQ(units.units, c.result ? u"V" : u"");
+    EXPECT_EQ(units.prefix, c.result ? QMK::UnitsAndPrefix(u"", QMK::kSIPrefixMicro).prefix : 0);
+    EXPECT_EQ(recording->units.RefCount(), 1u) << "every reference taken was released";
+  }
+  QMK::UnitsAndPrefix units;
+  EXPECT_FALSE(GetChannelUnits(nullptr, 0, units));
+}
+
+// Host view containers for BroadcastToHostViews: each lists views and child containers;
+// every view writes its name and what it was handed into one log.
+using ShowLog = std::vector<std::string>;
+
+class ItemEnumerator final : public platform::ComObject<ItemEnumerator, IEnumUnknown> {
+ public:
+  explicit ItemEnumerator(std::vector<ComPtr<IUnknown>> items) : items_(std::move(items)) {}
+  HRESULT Next(uint32_t count, IUnknown** out, uint32_t* fetched) override {
+    if (count != 1 || !out) return E_INVALIDARG;
+    *out = nullptr;
+    if (fetched) *fetched = 0;
+    if (next_ >= items_.size()) return S_FALSE;
+    *out = items_[next_++].Get();
+    (*out)->AddRef();
+    if (fetched) *fetched = 1;
+    return S_OK;
+  }
+
+ private:
+  std::vector<ComPtr<IUnknown>> items_;
+  size_t next_ = 0;
+};
+
+class ShowingView final : public platform::ComObject<ShowingView, IHostPositionView> {
+ public:
+  ShowingView(std::string name, ShowLog* log) : name_(std::move(name)), log_(log) {}
+  HRESULT ShowPosition(const HostViewPosition* record, HostViewWords wordsB,
+                       uint32_t wordA) override {
+    log_->push_back(name_ + " " + std::to_string(record->position.tick) + " " +
+                    std::to_string(wordsB.words[0]) + " " + std::to_string(wordA));
+    return S_OK;
+  }
+
+ private:
+  std::string name_;
+  ShowLog* log_;
+};
+
+// Answers no view interface: passed over.
+class OtherItem final : public platform::ComObject<OtherItem, IUnknown> {};
+
+class ViewContainer final : public platform::ComObject<ViewContainer, IHostDocument> {
+ public:
+  HRESULT GetDocumentSite(IUnknown** out) override {
+    *out = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT GetViews(IEnumUnknown** out) override {
+    *out = ItemEnumerator::Create(views);
+    return S_OK;
+  }
+  HRESULT GetChildContainers(IEnumUnknown** out) override {
+    if (noChildren) return IHostDocument::GetChildContainers(out);
+    *out = ItemEnumerator::Create(children);
+    return S_OK;
+  }
+  std::vector<ComPtr<IUnknown>> views;
+  std::vector<ComPtr<IUnknown>> children;
+  bool noChildren = false;
+};
+
+TEST(BroadcastToHostViews, ReachesEveryViewDepthFirstWithTheRecord) {
+  const ULONG liveBefore = platform::ComModule::LockCount();
+  ShowLog log;
+  {
+    auto view = [&](const char* name) {
+      return ComPtr<IUnknown>::Adopt(ShowingView::Create(name, &log));
+    };
+    auto container = [] {
+      return ComPtr<ViewContainer>::Adopt(static_cast<ViewContainer*>(ViewContainer::Create()));
+    };
+    ComPtr<ViewContainer> root = container(), child = container(), grandchild = container(),
+                          sibling = container();
+    root->views = {view("a"), ComPtr<IUnknown>::Adopt(OtherItem::Create()), view("b")};
+    child->views = {view("c")};
+    grandchild->views = {view("d")};
+    grandchild->noChildren = true;
+    sibling->views = {view("e")};
+    child->children = {ComPtr<IUnknown>(static_cast<IHostDocument*>(grandchild.Get()))};
+    root->children = {ComPtr<IUnknown>(static_cast<IHostDocument*>(child.Get())),
+                      ComPtr<IUnknown>(static_cast<IHostDocument*>(sibling.Get())),
+                      // Listed inside itself: walked once.
+                      ComPtr<IUnknown>(static_cast<IHostDocument*>(root.Get()))};
+    const HostViewPosition record{{1234, 2}, 0, {{0x801E0000, 0, 0}}};
+    BroadcastToHostViews(root.Get(), record);
+    const std::string tail = " 1234 " + std::to_string(0x801E0000u) + " 0";
+    EXPECT_EQ(log, (ShowLog{"a" + tail, "b" + tail, "c" + tail, "d" + tail, "e" + tail}));
+    BroadcastToHostViews(nullptr, record);
+    // The containers hold each other (root itself too): let the lists go to free them.
+    root->children.clear();
+    child->children.clear();
+  }
+  EXPECT_EQ(platform::ComModule::LockCount(), liveBefore) << "every item and enumerator released";
 }
 
 }  // namespace

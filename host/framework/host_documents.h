@@ -1,0 +1,60 @@
+// Documents and views as the host drives them through the framework: connecting the document
+// and view classes modules registered, opening and closing the views of a module document,
+// and what the framework documents' sites and the view-class helpers were told. The host's
+// recording documents and the tests use it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/framework/zeb_registry.h"
+#include "platform/gdi_types.h"
+
+namespace zeb {
+
+// ConnectClassObjects(): hooks up every class object registered since the last call: a
+// document class gets ConnectCommandHandler (host argument null), a view class Connect. The
+// number of classes connected.
+ZEB_API size_t ConnectClassObjects();
+
+// IsFrameworkDocument(): whether object is (or aggregates) a framework document.
+ZEB_API bool IsFrameworkDocument(IUnknown* document);
+
+// OpenView(): what the open-view request does for a module document: a view of the view
+// class of viewTypeId in a new frame. E_INVALIDARG for an object without a framework
+// document; otherwise as the request (CLASS_E_CLASSNOTAVAILABLE for an unknown view type,
+// E_NOINTERFACE when the document lacks an interface the class requires).
+ZEB_API HRESULT OpenView(IUnknown* document, uint32_t viewTypeId);
+
+// CloseViews(): closes the document's open views, newest first; the number closed. The host
+// closes a document's views before it closes the document: each view holds its document.
+ZEB_API size_t CloseViews(IUnknown* document);
+
+// ActivateView(): the document's open view at index (oldest first) becomes active, as when
+// the user clicks into it: its view class and its document are told. E_INVALIDARG when there
+// is no such view or framework document.
+ZEB_API HRESULT ActivateView(IUnknown* document, size_t index);
+
+// OpenViewCount(), ViewFrames(): the document's open views and their frame windows.
+ZEB_API size_t OpenViewCount(IUnknown* document);
+ZEB_API std::vector<HWND> ViewFrames(IUnknown* document);
+
+// ActiveDocumentOf(): the module document (its IUnknown, without a reference) that the
+// commands of documentClass go to first, or null.
+ZEB_API IUnknown* ActiveDocumentOf(IUnknown* documentClass);
+// DocumentCountOf(): the framework documents of a module's document class.
+ZEB_API size_t DocumentCountOf(IUnknown* documentClass);
+
+// The view-class helper inside a view class: whether the class connected, and how many
+// view activations it was told of.
+ZEB_API bool ViewClassConnected(IUnknown* viewClass);
+ZEB_API uint32_t ViewActivationsOf(IUnknown* viewClass);
+
+// HelpRequests(): the help files the document sites were asked to open, oldest first.
+ZEB_API std::vector<std::u16string> HelpRequests();
+// PrintRequests(): the print and preview requests the print services refused.
+ZEB_API size_t PrintRequests();
+ZEB_API void ClearDocumentRequests();
+
+}  // namespace zeb
