@@ -41,10 +41,32 @@ bool TControl::Create() {
   return true;
 }
 
+void TControl::DrawItem(DRAWITEMSTRUCT& drawInfo) {
+  if (drawInfo.itemAction & ODA_DRAWENTIRE) {
+    ODADrawEntire(drawInfo);
+    return;
+  }
+  if (drawInfo.itemAction & ODA_FOCUS) ODAFocus(drawInfo);
+  if (drawInfo.itemAction & ODA_SELECT) ODASelect(drawInfo);
+}
+
+void TControl::MeasureItem(MEASUREITEMSTRUCT&) {}
+int TControl::CompareItem(COMPAREITEMSTRUCT&) { return 0; }
+void TControl::DeleteItem(DELETEITEMSTRUCT&) {}
+void TControl::ODADrawEntire(DRAWITEMSTRUCT&) {}
+void TControl::ODAFocus(DRAWITEMSTRUCT&) {}
+void TControl::ODASelect(DRAWITEMSTRUCT&) {}
+
 // TStatic
 
 TStatic::TStatic(TWindow* parent, int resourceId, uint textLimit, TModule* module)
     : TWindow(parent, nullptr, module), TControl(parent, resourceId, module), textLimit_(textLimit) {}
+
+TStatic::TStatic(TWindow* parent, int id, LPCWSTR title, int x, int y, int w, int h, uint textLimit,
+                 TModule* module)
+    : TWindow(parent, title, module), TControl(parent, id, title, x, y, w, h, module), textLimit_(textLimit) {
+  Attr.Style = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
+}
 
 void TStatic::SetText(LPCWSTR text) {
   if (!text) text = u"";
@@ -62,8 +84,20 @@ void TStatic::SetText(LPCWSTR text) {
 TButton::TButton(TWindow* parent, int resourceId, TModule* module)
     : TWindow(parent, nullptr, module), TControl(parent, resourceId, module) {}
 
+TButton::TButton(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, bool isDefault,
+                 TModule* module)
+    : TWindow(parent, text, module), TControl(parent, id, text, x, y, w, h, module) {
+  Attr.Style |= isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
 TCheckBox::TCheckBox(TWindow* parent, int resourceId, TGroupBox* group, TModule* module)
     : TWindow(parent, nullptr, module), TButton(parent, resourceId, module), group_(group) {}
+
+TCheckBox::TCheckBox(TWindow* parent, int id, LPCWSTR title, int x, int y, int w, int h, TGroupBox* group,
+                     TModule* module)
+    : TWindow(parent, title, module), TButton(parent, id, title, x, y, w, h, false, module), group_(group) {
+  Attr.Style = (Attr.Style & ~BS_TYPEMASK) | BS_AUTOCHECKBOX;
+}
 
 void TCheckBox::Toggle() {
   const DWORD type = GetStyle() & BS_TYPEMASK;
@@ -74,8 +108,20 @@ void TCheckBox::Toggle() {
 TRadioButton::TRadioButton(TWindow* parent, int resourceId, TGroupBox* group, TModule* module)
     : TWindow(parent, nullptr, module), TCheckBox(parent, resourceId, group, module) {}
 
+TRadioButton::TRadioButton(TWindow* parent, int id, LPCWSTR title, int x, int y, int w, int h,
+                           TGroupBox* group, TModule* module)
+    : TWindow(parent, title, module), TCheckBox(parent, id, title, x, y, w, h, group, module) {
+  Attr.Style = (Attr.Style & ~BS_TYPEMASK) | BS_AUTORADIOBUTTON;
+}
+
 TGroupBox::TGroupBox(TWindow* parent, int resourceId, TModule* module)
     : TWindow(parent, nullptr, module), TControl(parent, resourceId, module) {}
+
+// Not a tab stop: the focus goes to the controls inside.
+TGroupBox::TGroupBox(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, TModule* module)
+    : TWindow(parent, text, module), TControl(parent, id, text, x, y, w, h, module) {
+  Attr.Style = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
+}
 
 // TEdit
 
@@ -86,6 +132,13 @@ END_RESPONSE_TABLE;
 
 TEdit::TEdit(TWindow* parent, int resourceId, uint textLimit, TModule* module)
     : TWindow(parent, nullptr, module), TStatic(parent, resourceId, textLimit, module) {}
+
+TEdit::TEdit(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, uint textLimit, bool multiline,
+             TModule* module)
+    : TWindow(parent, text, module), TStatic(parent, id, text, x, y, w, h, textLimit, module) {
+  Attr.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_LEFT | ES_AUTOHSCROLL;
+  if (multiline) Attr.Style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL;
+}
 
 TEdit::~TEdit() = default;
 

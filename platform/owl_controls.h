@@ -5,6 +5,8 @@
 //
 // TWindow is a virtual base: the most derived class's constructor names it, as these do:
 //   TMyEdit(TWindow* parent, int id) : TWindow(parent), TEdit(parent, id, 256) {}
+// A control of one's own (not from a template) is made with its place:
+//   new TButton(this, IDOK, u"OK", 10, 10, 75, 23, true);
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "platform/controls.h"
 #include "platform/owl_validator.h"
 #include "platform/owl_window.h"
+#include "platform/owner_draw.h"
 
 // Check states.
 constexpr uint BF_UNCHECKED = 0;
@@ -51,6 +54,21 @@ class TControl : virtual public TWindow {
   // Binds an alias to its parent's control with the id (false when there is none, or it has
   // an object already); otherwise creates the control.
   bool Create() override;
+
+  // Owner drawing: the parent's WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM and WM_DELETEITEM
+  // about this control come here (TWindow::EvDrawItem and the others).
+  // DrawItem(): ODADrawEntire for ODA_DRAWENTIRE; otherwise ODAFocus and ODASelect for the
+  // actions given.
+  virtual void DrawItem(DRAWITEMSTRUCT& drawInfo);
+  virtual void MeasureItem(MEASUREITEMSTRUCT& measureInfo);
+  // CompareItem(): -1, 0 or 1 as item 1 sorts before, with or after item 2; 0 here.
+  virtual int CompareItem(COMPAREITEMSTRUCT& compareInfo);
+  virtual void DeleteItem(DELETEITEMSTRUCT& deleteInfo);
+  // What DrawItem calls: the whole item, a focus change, a selection change. They draw
+  // nothing here.
+  virtual void ODADrawEntire(DRAWITEMSTRUCT& drawInfo);
+  virtual void ODAFocus(DRAWITEMSTRUCT& drawInfo);
+  virtual void ODASelect(DRAWITEMSTRUCT& drawInfo);
 };
 
 // TStatic: a text. textLimit counts the terminating null as the library does: 0 for none,
@@ -58,6 +76,9 @@ class TControl : virtual public TWindow {
 class TStatic : public TControl {
  public:
   TStatic(TWindow* parent, int resourceId, uint textLimit = 0, TModule* module = nullptr);
+  // A left-aligned text of its own at that place.
+  TStatic(TWindow* parent, int id, LPCWSTR title, int x, int y, int w, int h, uint textLimit = 0,
+          TModule* module = nullptr);
   LPCWSTR GetClassName() override { return WC_STATICW; }
 
   int GetTextLen() const { return GetWindowTextLength(); }
@@ -77,6 +98,9 @@ class TStatic : public TControl {
 class TButton : public TControl {
  public:
   TButton(TWindow* parent, int resourceId, TModule* module = nullptr);
+  // A push button of its own at that place; the default push button with isDefault.
+  TButton(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, bool isDefault = false,
+          TModule* module = nullptr);
   LPCWSTR GetClassName() override { return WC_BUTTONW; }
   // Presses the button as a click would (BM_CLICK).
   void Click() { SendMessage(BM_CLICK); }
@@ -88,6 +112,9 @@ class TGroupBox;
 class TCheckBox : public TButton {
  public:
   TCheckBox(TWindow* parent, int resourceId, TGroupBox* group = nullptr, TModule* module = nullptr);
+  // An automatic check box of its own at that place.
+  TCheckBox(TWindow* parent, int id, LPCWSTR title, int x, int y, int w, int h, TGroupBox* group = nullptr,
+            TModule* module = nullptr);
 
   void Check() { SetCheck(BF_CHECKED); }
   void Uncheck() { SetCheck(BF_UNCHECKED); }
@@ -107,12 +134,17 @@ class TCheckBox : public TButton {
 class TRadioButton : public TCheckBox {
  public:
   TRadioButton(TWindow* parent, int resourceId, TGroupBox* group = nullptr, TModule* module = nullptr);
+  // An automatic radio button of its own at that place.
+  TRadioButton(TWindow* parent, int id, LPCWSTR title, int x, int y, int w, int h,
+               TGroupBox* group = nullptr, TModule* module = nullptr);
 };
 
 // TGroupBox: a frame with a title around a group of controls.
 class TGroupBox : public TControl {
  public:
   TGroupBox(TWindow* parent, int resourceId, TModule* module = nullptr);
+  // A group box of its own at that place.
+  TGroupBox(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, TModule* module = nullptr);
   LPCWSTR GetClassName() override { return WC_BUTTONW; }
 };
 
@@ -121,6 +153,9 @@ class TGroupBox : public TControl {
 class TEdit : public TStatic {
  public:
   TEdit(TWindow* parent, int resourceId, uint textLimit = 0, TModule* module = nullptr);
+  // A bordered edit of its own at that place; multiline: several lines that scroll up and down.
+  TEdit(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h, uint textLimit = 0,
+        bool multiline = false, TModule* module = nullptr);
   ~TEdit() override;
   LPCWSTR GetClassName() override { return WC_EDITW; }
 

@@ -4,6 +4,8 @@
 
 #include "platform/gdi.h"
 #include "platform/owl_application.h"
+#include "platform/owl_controls.h"
+#include "platform/owner_draw.h"
 #include "platform/system_metrics.h"
 
 namespace {
@@ -58,6 +60,14 @@ bool IsBeingCreated(HWND hwnd) {
 
 void Suspend(std::exception_ptr exception) {
   if (!suspendedException) suspendedException = std::move(exception);
+}
+
+// The control object an owner-draw message of a parent is about: none for menu items and for
+// controls without a TControl object. A control being destroyed is a TWindow by then, so it is
+// not reached either.
+TControl* OwnerDrawnControl(UINT ctlType, HWND item) {
+  if (ctlType == ODT_MENU || !item) return nullptr;
+  return dynamic_cast<TControl*>(::GetWindowPtr(item));
 }
 
 }  // namespace
@@ -119,6 +129,10 @@ DEFINE_RESPONSE_TABLE1(TWindow, TEventHandler)
   EV_WM_DESTROY,
   EV_WM_PAINT,
   EV_WM_ERASEBKGND,
+  EV_WM_DRAWITEM,
+  EV_WM_MEASUREITEM,
+  EV_WM_COMPAREITEM,
+  EV_WM_DELETEITEM,
 END_RESPONSE_TABLE;
 
 TWindow* GetWindowPtr(HWND hwnd) {
@@ -949,8 +963,48 @@ void TWindow::EvContextMenu(HWND, int, int) { DefaultProcessing(); }
 void TWindow::EvInitMenuPopup(HMENU, uint, bool) { DefaultProcessing(); }
 void TWindow::EvMenuSelect(uint, uint, HMENU) { DefaultProcessing(); }
 void TWindow::EvSysCommand(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvDrawItem(uint, const DRAWITEMSTRUCT&) { DefaultProcessing(); }
-void TWindow::EvMeasureItem(uint, MEASUREITEMSTRUCT&) { DefaultProcessing(); }
+// The structures are the sender's, passed on to the control to fill in or draw from.
+void TWindow::EvDrawItem(uint, const DRAWITEMSTRUCT& drawInfo) {
+  if (TControl* control = OwnerDrawnControl(drawInfo.CtlType, drawInfo.hwndItem)) {
+    control->DrawItem(const_cast<DRAWITEMSTRUCT&>(drawInfo));
+    return;
+  }
+  DefaultProcessing();
+}
+
+// WM_MEASUREITEM names no window: the control is the child of that id. A list measures its
+// items while it is being created, before its object has the window, so a child object of
+// that id without a window yet is asked too.
+void TWindow::EvMeasureItem(uint, MEASUREITEMSTRUCT& measureInfo) {
+  TControl* control = nullptr;
+  if (measureInfo.CtlType != ODT_MENU) {
+    const int id = static_cast<int>(measureInfo.CtlID);
+    control = OwnerDrawnControl(measureInfo.CtlType, GetDlgItem(id));
+    if (!control) {
+      control = dynamic_cast<TControl*>(
+          FirstThat([id](TWindow& child) { return !child.GetHandle() && child.Attr.Id == id; }));
+    }
+  }
+  if (control) {
+    control->MeasureItem(measureInfo);
+    return;
+  }
+  DefaultProcessing();
+}
+
+int TWindow::EvCompareItem(uint, const COMPAREITEMSTRUCT& compareInfo) {
+  if (TControl* control = OwnerDrawnControl(compareInfo.CtlType, compareInfo.hwndItem))
+    return control->CompareItem(const_cast<COMPAREITEMSTRUCT&>(compareInfo));
+  return static_cast<int>(DefaultProcessing());
+}
+
+void TWindow::EvDeleteItem(uint, const DELETEITEMSTRUCT& deleteInfo) {
+  if (TControl* control = OwnerDrawnControl(deleteInfo.CtlType, deleteInfo.hwndItem)) {
+    control->DeleteItem(const_cast<DELETEITEMSTRUCT&>(deleteInfo));
+    return;
+  }
+  DefaultProcessing();
+}
 HBRUSH TWindow::EvCtlColor(HDC, HWND, uint) { return reinterpret_cast<HBRUSH>(DefaultProcessing()); }
 void TWindow::EvHScroll(uint, uint, HWND) { DefaultProcessing(); }
 void TWindow::EvVScroll(uint, uint, HWND) { DefaultProcessing(); }

@@ -30,9 +30,11 @@
 
 class TApplication;
 class TWindow;
-// Owner-drawn items: the controls layer defines them; handlers only pass them on.
+// Owner-drawn items: the controls layer defines them (owner_draw.h); handlers only pass them on.
 struct DRAWITEMSTRUCT;
 struct MEASUREITEMSTRUCT;
+struct COMPAREITEMSTRUCT;
+struct DELETEITEMSTRUCT;
 
 // The control kinds WM_CTLCOLOR* handlers are told (EvCtlColor's ctlType).
 constexpr uint CTLCOLOR_MSGBOX = 0;
@@ -298,14 +300,24 @@ T& HandlerTarget(TEventHandler& handler) {
            return 0;)
 #define EV_WM_SYSCOMMAND \
   OWL_MSG_(WM_SYSCOMMAND, self_.EvSysCommand(static_cast<uint>(wp_), OWL_POINT_); return 0;)
-#define EV_WM_DRAWITEM                                                                    \
-  OWL_MSG_(WM_DRAWITEM, self_.EvDrawItem(static_cast<uint>(wp_),                          \
-                                         *reinterpret_cast<const ::DRAWITEMSTRUCT*>(lp_)); \
-           return 1;)
-#define EV_WM_MEASUREITEM                                                                 \
-  OWL_MSG_(WM_MEASUREITEM, self_.EvMeasureItem(static_cast<uint>(wp_),                    \
-                                               *reinterpret_cast<::MEASUREITEMSTRUCT*>(lp_)); \
-           return 1;)
+// Owner-draw entries (TWindow's table has them all): the handler sees the structure as item_;
+// a message without one gets the default processing.
+#define OWL_ITEM_MSG_(msg, type, body)                                                 \
+  OWL_MSG_(msg, if (!lp_) return self_.DefaultProcessing();                            \
+           type& item_ = *reinterpret_cast<type*>(lp_); body)
+#define EV_WM_DRAWITEM                                                                 \
+  OWL_ITEM_MSG_(WM_DRAWITEM, const ::DRAWITEMSTRUCT,                                   \
+                self_.EvDrawItem(static_cast<uint>(wp_), item_); return 1;)
+#define EV_WM_MEASUREITEM                                                              \
+  OWL_ITEM_MSG_(WM_MEASUREITEM, ::MEASUREITEMSTRUCT,                                   \
+                self_.EvMeasureItem(static_cast<uint>(wp_), item_); return 1;)
+// Answers the order: -1, 0 or 1.
+#define EV_WM_COMPAREITEM                                                              \
+  OWL_ITEM_MSG_(WM_COMPAREITEM, const ::COMPAREITEMSTRUCT,                             \
+                return self_.EvCompareItem(static_cast<uint>(wp_), item_);)
+#define EV_WM_DELETEITEM                                                               \
+  OWL_ITEM_MSG_(WM_DELETEITEM, const ::DELETEITEMSTRUCT,                               \
+                self_.EvDeleteItem(static_cast<uint>(wp_), item_); return 1;)
 #define OWL_CTLCOLOR_(msg, type)                                                            \
   OWL_MSG_(msg, return reinterpret_cast<LRESULT>(self_.EvCtlColor(                          \
                     reinterpret_cast<HDC>(wp_), reinterpret_cast<HWND>(lp_), type));)
@@ -601,8 +613,14 @@ class TWindow : virtual public TEventHandler, virtual public TStreamableBase {
   void EvInitMenuPopup(HMENU popupMenu, uint index, bool sysMenu);
   void EvMenuSelect(uint menuItemId, uint flags, HMENU menu);
   void EvSysCommand(uint cmdType, const TPoint& point);
+  // Owner drawing: an item of a child control that has a TControl object goes to that object
+  // (TControl::DrawItem, MeasureItem, CompareItem, DeleteItem); a menu item's, or one of a
+  // control without an object, gets the default processing. TWindow's table answers these
+  // messages with them, so a class whose own entry takes over calls them for the rest.
   void EvDrawItem(uint ctrlId, const DRAWITEMSTRUCT& drawInfo);
   void EvMeasureItem(uint ctrlId, MEASUREITEMSTRUCT& measureInfo);
+  int EvCompareItem(uint ctrlId, const COMPAREITEMSTRUCT& compareInfo);
+  void EvDeleteItem(uint ctrlId, const DELETEITEMSTRUCT& deleteInfo);
   HBRUSH EvCtlColor(HDC dc, HWND hWndChild, uint ctlType);
   void EvHScroll(uint scrollCode, uint thumbPos, HWND hWndCtl);
   void EvVScroll(uint scrollCode, uint thumbPos, HWND hWndCtl);

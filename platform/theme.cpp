@@ -37,12 +37,20 @@ void Record(platform::FakeThemeCall call) {
   Fake().calls.push_back(std::move(call));
 }
 
+// A function bound while the fake was installed stays callable after it is gone; it then answers
+// as a system without themes does, and records nothing.
+bool Installed() {
+  std::lock_guard lock(Fake().mutex);
+  return Fake().installed;
+}
+
 bool KnownTheme(HTHEME theme) {
   std::lock_guard lock(Fake().mutex);
   return Fake().open.count(reinterpret_cast<uintptr_t>(theme)) != 0;
 }
 
 HTHEME FakeOpenThemeData(HWND window, LPCWSTR classList) {
+  if (!Installed()) return nullptr;
   platform::FakeThemeCall call;
   call.function = "OpenThemeData";
   call.window = window;
@@ -72,6 +80,7 @@ HTHEME FakeOpenThemeData(HWND window, LPCWSTR classList) {
 }
 
 HRESULT FakeCloseThemeData(HTHEME theme) {
+  if (!Installed()) return E_FAIL;
   platform::FakeThemeCall call;
   call.function = "CloseThemeData";
   call.theme = theme;
@@ -82,6 +91,7 @@ HRESULT FakeCloseThemeData(HTHEME theme) {
 
 HRESULT FakeDrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect,
                                 const RECT* clip) {
+  if (!Installed()) return E_FAIL;
   platform::FakeThemeCall call;
   call.function = "DrawThemeBackground";
   call.theme = theme;
@@ -112,6 +122,7 @@ HRESULT FakeDrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const
 }
 
 HRESULT FakeDrawThemeParentBackground(HWND child, HDC dc, const RECT* rect) {
+  if (!Installed()) return E_FAIL;
   platform::FakeThemeCall call;
   call.function = "DrawThemeParentBackground";
   call.window = child;
@@ -130,6 +141,7 @@ HRESULT FakeDrawThemeParentBackground(HWND child, HDC dc, const RECT* rect) {
 
 HRESULT FakeGetThemeBackgroundContentRect(HTHEME theme, HDC dc, int part, int state,
                                           const RECT* bounds, RECT* content) {
+  if (!Installed()) return E_FAIL;
   platform::FakeThemeCall call;
   call.function = "GetThemeBackgroundContentRect";
   call.theme = theme;
@@ -151,12 +163,14 @@ platform::FakeThemeCall Named(const char* function) {
 }
 
 BOOL FakeIsThemeActive() {
+  if (!Installed()) return FALSE;
   Record(Named("IsThemeActive"));
   std::lock_guard lock(Fake().mutex);
   return Fake().options.active ? TRUE : FALSE;
 }
 
 BOOL FakeIsAppThemed() {
+  if (!Installed()) return FALSE;
   Record(Named("IsAppThemed"));
   std::lock_guard lock(Fake().mutex);
   return Fake().options.active ? TRUE : FALSE;

@@ -88,6 +88,7 @@ struct FakeThemeOptions {
 // are the bounds inset by 3 pixels. Calling it again starts a fresh recording.
 void InstallFakeThemeForTesting(FakeThemeOptions options = {});
 // Removes the library again (LoadLibraryW of the theme fails as before) and the recording.
+// Functions bound before then answer as with no theme: no theme data, E_FAIL, not active.
 void UninstallFakeThemeForTesting();
 std::vector<FakeThemeCall> FakeThemeCalls();
 void ClearFakeThemeCalls();

@@ -469,14 +469,24 @@ void NoteRetrievedLocked(State& state, const MSG& msg) {
   state.lastMessagePos = static_cast<DWORD>(PackPoint(msg.pt.x, msg.pt.y));
 }
 
-// After a WM_PAINT was handled: a window that did not validate would be sent WM_PAINT for ever.
-void ValidateAfterPaint(HWND hwnd) {
+// How many paints the window has begun; read before a WM_PAINT goes out.
+unsigned PaintsBegun(HWND hwnd) {
   State& state = TheState();
   Lock lock(state.mutex);
-  if (Window* window = FindLocked(state, hwnd)) {
-    window->update = {};
-    window->erase = false;
-  }
+  const Window* window = FindLocked(state, hwnd);
+  return window ? window->paintsBegun : 0;
+}
+
+// After a WM_PAINT was handled: a window that began no paint would be sent WM_PAINT for ever,
+// so it is validated. One that did was validated by BeginPaint, and what was invalidated after
+// that (during the paint) stays for the next one.
+void ValidateAfterPaint(HWND hwnd, unsigned paintsBefore) {
+  State& state = TheState();
+  Lock lock(state.mutex);
+  Window* window = FindLocked(state, hwnd);
+  if (!window || window->paintsBegun != paintsBefore) return;
+  window->update = {};
+  window->erase = false;
 }
 
 void PaintNow(HWND hwnd, bool children) {
@@ -491,8 +501,9 @@ void PaintNow(HWND hwnd, bool children) {
     kids = window->children;
   }
   if (needed) {
+    const unsigned paintsBefore = PaintsBegun(hwnd);
     SendMessageW(hwnd, WM_PAINT, 0, 0);
-    ValidateAfterPaint(hwnd);
+    ValidateAfterPaint(hwnd, paintsBefore);
   }
   if (!children) return;
   for (HWND child : kids) PaintNow(child, true);
@@ -1127,8 +1138,9 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  const unsigned paintsBefore = msg->message == WM_PAINT ? PaintsBegun(msg->hwnd) : 0;
   const LRESULT result = SendMessageW(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  if (msg->message == WM_PAINT) ValidateAfterPaint(msg->hwnd);
+  if (msg->message == WM_PAINT) ValidateAfterPaint(msg->hwnd, paintsBefore);
   return result;
 }
 
@@ -2273,6 +2285,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     erase = window->erase;
     window->update = {};
     window->erase = false;
+    ++window->paintsBegun;
   }
   paint->hdc = dc;
   if (erase) paint->fErase = SendMessageW(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;

@@ -55,6 +55,7 @@ struct Window {
   std::vector<BYTE> extra;
   RECT update{};  // client coordinates; empty: nothing to paint
   bool erase = false;
+  unsigned paintsBegun = 0;  // BeginPaint calls, so the paint path sees whether one was made
   bool destroying = false;
   HWND lastActivePopup = nullptr;
 };

@@ -183,13 +183,18 @@ LRESULT PopupMenu::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
   return 0;
 }
 
-void PopupMenu::EvDrawItem(uint, const DRAWITEMSTRUCT& drawInfo) {
-  TDC dc(drawInfo.hDC);
-  if (drawInfo.CtlType == ODT_MENU) {
-    DrawMenuItem(dc, TRect(drawInfo.rcItem), static_cast<int>(drawInfo.itemID), drawInfo.itemData,
-                 drawInfo.itemAction, drawInfo.itemState);
+void PopupMenu::EvDrawItem(uint controlId, const DRAWITEMSTRUCT& drawInfo) {
+  if (drawInfo.CtlType != ODT_MENU) {
+    TButton::EvDrawItem(controlId, drawInfo);
     return;
   }
+  TDC dc(drawInfo.hDC);
+  DrawMenuItem(dc, TRect(drawInfo.rcItem), static_cast<int>(drawInfo.itemID), drawInfo.itemData,
+               drawInfo.itemAction, drawInfo.itemState);
+}
+
+void PopupMenu::DrawItem(DRAWITEMSTRUCT& drawInfo) {
+  TDC dc(drawInfo.hDC);
   ULONG_PTR data = 0;
   if (HasCheckedItem()) {
     MENUITEMINFOW info{};

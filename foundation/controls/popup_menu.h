@@ -67,7 +67,11 @@ class PopupMenu : public TButton, public MenuHolder, public ExclusivePopupMenu {
   // scroll-bar arrow wide at the right), the arrow, and a button border.
   virtual void DrawFace(TDC& dc, const TRect& rect, int checkedId, ULONG_PTR itemData, UINT itemState,
                         bool pressed);
-  // A menu item (ODT_MENU) or the button's face.
+  // The button's face, whatever changed (the parent hands its WM_DRAWITEM for the button here):
+  // the checked item's data, pressed while selected or held down.
+  void DrawItem(DRAWITEMSTRUCT& drawInfo) override;
+  // A menu item (ODT_MENU) of the popup, whose owner the button is; anything else gets the
+  // ordinary handling.
   virtual void EvDrawItem(uint controlId, const DRAWITEMSTRUCT& drawInfo);
   // A menu item: the check-mark column, a push-button frame when selected, then the content.
   virtual void DrawMenuItem(TDC& dc, const TRect& itemRect, int itemId, ULONG_PTR itemData,
@@ -76,6 +80,7 @@ class PopupMenu : public TButton, public MenuHolder, public ExclusivePopupMenu {
   virtual void DrawItemContent(TDC& dc, const TRect& rect, int itemId, ULONG_PTR itemData, UINT itemState);
   // 100 x 20 pixels.
   virtual void MeasureItem(int itemId, ULONG_PTR itemData, TSize& size);
+  using TButton::MeasureItem;
   virtual bool CanDropDown() { return true; }
   virtual void OnDropDownRefused() {}
   virtual bool DrawsInverted() { return false; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display_surface.h"
 #include "platform/gdi_recording.h"
 #include "platform/input.h"
 #include "platform/menu.h"
@@ -228,14 +229,21 @@ TEST_F(PopupMenuTest, OwnerDrawnItemsMeasureAndDrawTheirTextAndCheckMark) {
 TEST_F(PopupMenuTest, TheFaceShowsTheCheckedItemBesideTheArrow) {
   popup_->SetOptions(pmoExclusiveCheck | pmoItemText | pmoShowSelection);
   popup_->GetPopup().CheckItem(101);
+  const int arrowLeft = 100 - GetSystemMetrics(SM_CXHSCROLL);
+  const std::string content = "DrawTextW(\"One\",(3,3," + std::to_string(arrowLeft) + ",21),0x4)";
+  // The dialog hands the button's WM_DRAWITEM to the button's object.
   HDC dc = platform::CreateRecordingDC(200, 100);
   DRAWITEMSTRUCT draw{ODT_BUTTON, PopupMenu::kControlId, 0, ODA_DRAWENTIRE, 0, button_, dc, RECT{0, 0, 100, 24}, 0};
-  SendMessageW(button_, WM_DRAWITEM, PopupMenu::kControlId, reinterpret_cast<LPARAM>(&draw));
+  SendMessageW(dialog_->GetHandle(), WM_DRAWITEM, PopupMenu::kControlId, reinterpret_cast<LPARAM>(&draw));
   const std::string text = platform::RecordingOf(dc)->Text();
-  const int arrowLeft = 100 - GetSystemMetrics(SM_CXHSCROLL);
-  EXPECT_NE(text.find("DrawTextW(\"One\",(3,3," + std::to_string(arrowLeft) + ",21),0x4)"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find(content), std::string::npos) << text;
   DeleteDC(dc);
+  // So the owner-drawn button painting itself shows its face.
+  platform::ClearWindowRecording(button_);
+  InvalidateRect(button_, nullptr, TRUE);
+  UpdateWindow(button_);
+  const std::string painted = platform::WindowRecording(button_)->Text();
+  EXPECT_NE(painted.find(content), std::string::npos) << painted;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/gdi_recording.h"
 #include "platform/owl_application.h"
+#include "platform/owl_controls.h"
 #include "platform/owner_draw.h"
 
 namespace {
@@ -381,8 +382,10 @@ TEST_F(OwlWindowTest, MenuCommandsAndEnablingWalkUpToTheApplication) {
 Log* foreignLog = nullptr;
 LRESULT ForeignProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (foreignLog && (message == WM_LBUTTONDOWN || message == WM_USER + 1 || message == WM_CLOSE ||
-                     message == WM_PAINT))
+                     message == WM_PAINT || message == WM_DRAWITEM || message == WM_MEASUREITEM ||
+                     message == WM_COMPAREITEM || message == WM_DELETEITEM))
     foreignLog->push_back("foreign " + std::to_string(message));
+  if (message == WM_COMPAREITEM) return 5;
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -1027,6 +1030,92 @@ TEST_F(OwlForeignWindows, AWindowMadeWhileAControlIsCreatedIsNotTakenForIt) {
   GetClassNameW(*control, name, 16);
   EXPECT_EQ(std::u16string(name), u"Nesting");
   innerWindow = nullptr;
+}
+
+// A control that logs what its parent hands it of owner drawing.
+class OwnerDrawn : public TControl {
+ public:
+  OwnerDrawn(TWindow* parent, Log& log, int id)
+      : TWindow(parent), TControl(parent, id, u"", 0, 0, 60, 20), log_(log) {}
+  LPCWSTR GetClassName() override { return WC_BUTTONW; }
+
+  void DrawItem(DRAWITEMSTRUCT& item) override { Add("draw", item.itemID); }
+  void MeasureItem(MEASUREITEMSTRUCT& item) override {
+    Add("measure", item.itemID);
+    item.itemHeight = 21;
+  }
+  int CompareItem(COMPAREITEMSTRUCT& item) override {
+    Add("compare", item.itemID1);
+    return item.itemData1 < item.itemData2 ? -1 : 1;
+  }
+  void DeleteItem(DELETEITEMSTRUCT& item) override { Add("delete", item.itemID); }
+
+ private:
+  void Add(const char* what, UINT item) { log_.push_back(std::to_string(GetId()) + " " + what + " " + std::to_string(item)); }
+  Log& log_;
+};
+
+TEST_F(OwlForeignWindows, OwnerDrawMessagesOfAControlGoToItsObject) {
+  const HWND frame = MakeForeign();
+  AliasProbe parent(frame, log);
+  auto* control = new OwnerDrawn(&parent, log, 5);
+  ASSERT_TRUE(control->Create());
+  new OwnerDrawn(&parent, log, 7);  // no window yet, as while a list is being created
+  const HWND bare = CreateWindowExW(0, WC_BUTTONW, u"", WS_CHILD | WS_VISIBLE, 0, 30, 60, 20, frame,
+                                    reinterpret_cast<HMENU>(intptr_t{6}), nullptr, nullptr);
+  ASSERT_TRUE(bare);
+  Take();
+
+  DRAWITEMSTRUCT draw{ODT_BUTTON, 5, 1, ODA_DRAWENTIRE, 0, *control, nullptr, RECT{0, 0, 60, 20}, 0};
+  DRAWITEMSTRUCT drawBare = draw;
+  drawBare.CtlID = 6;
+  drawBare.hwndItem = bare;
+  DRAWITEMSTRUCT drawMenu{ODT_MENU, 0, 101, ODA_DRAWENTIRE, 0, *control, nullptr, RECT{}, 0};
+  MEASUREITEMSTRUCT measure{ODT_LISTBOX, 5, 2, 0, 0, 0};
+  MEASUREITEMSTRUCT measureUnmade{ODT_LISTBOX, 7, 3, 0, 0, 0};
+  MEASUREITEMSTRUCT measureMenu{ODT_MENU, 0, 5, 0, 0, 0};
+  COMPAREITEMSTRUCT compare{ODT_LISTBOX, 5, *control, 4, 10, 8, 20, 0};
+  COMPAREITEMSTRUCT compareBare{ODT_LISTBOX, 6, bare, 4, 10, 8, 20, 0};
+  DELETEITEMSTRUCT remove{ODT_LISTBOX, 5, 9, *control, 0};
+  DELETEITEMSTRUCT removeBare{ODT_LISTBOX, 6, 9, bare, 0};
+  const std::string kDefault = "foreign ";
+  struct Case {
+    const char* name;
+    UINT message;
+    void* item;
+    LRESULT answer;
+    std::string logged;  // empty: the parent's default procedure had it
+  };
+  const Case kCases[] = {
+      {"a control's item", WM_DRAWITEM, &draw, TRUE, "5 draw 1"},
+      {"a control without an object", WM_DRAWITEM, &drawBare, TRUE, ""},
+      {"a menu item, even with a control's window", WM_DRAWITEM, &drawMenu, TRUE, ""},
+      {"measured by id", WM_MEASUREITEM, &measure, TRUE, "5 measure 2"},
+      {"measured before the control has its window", WM_MEASUREITEM, &measureUnmade, TRUE, "7 measure 3"},
+      {"a menu item measured", WM_MEASUREITEM, &measureMenu, TRUE, ""},
+      {"compared: the control's answer", WM_COMPAREITEM, &compare, -1, "5 compare 4"},
+      {"compared by the default procedure", WM_COMPAREITEM, &compareBare, 5, ""},
+      {"deleted", WM_DELETEITEM, &remove, TRUE, "5 delete 9"},
+      {"deleted, no object", WM_DELETEITEM, &removeBare, TRUE, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SendMessageW(frame, c.message, 0, reinterpret_cast<LPARAM>(c.item)), c.answer);
+    const std::string logged = c.logged.empty() ? kDefault + std::to_string(c.message) : c.logged;
+    EXPECT_EQ(Take(), (Log{logged}));
+  }
+  EXPECT_EQ(measure.itemHeight, 21u);
+  EXPECT_EQ(measureUnmade.itemHeight, 21u);
+  // A dangling handle in the structure reaches no object.
+  DRAWITEMSTRUCT stale = draw;
+  stale.hwndItem = reinterpret_cast<HWND>(uintptr_t{0xDEAD0});
+  SendMessageW(frame, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&stale));
+  EXPECT_EQ(Take(), (Log{"foreign 43"}));
+  // Nor does a message without its structure.
+  for (const UINT message : {WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM, WM_DELETEITEM}) {
+    SendMessageW(frame, message, 0, 0);
+    EXPECT_EQ(Take(), (Log{"foreign " + std::to_string(message)}));
+  }
 }
 
 }  // namespace

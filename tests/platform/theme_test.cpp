@@ -117,4 +117,27 @@ TEST(Theme, OptionsAndUninstalling) {
   EXPECT_TRUE(platform::FakeThemeCalls().empty());
 }
 
+TEST(Theme, FunctionsBoundBeforeUninstallingAnswerAsWithoutATheme) {
+  ThemeApi api;  // outlives the fake, as a caller's bound pointers do
+  HTHEME opened = nullptr;
+  {
+    platform::ScopedFakeTheme fake;
+    ASSERT_TRUE(api.Bind());
+    opened = api.open(nullptr, u"BUTTON");
+    ASSERT_TRUE(opened);
+  }
+  HDC dc = platform::CreateRecordingDC(100, 100);
+  const RECT rect{0, 0, 75, 23};
+  RECT content{};
+  EXPECT_EQ(api.open(nullptr, u"BUTTON"), nullptr);
+  EXPECT_FALSE(api.active());
+  EXPECT_EQ(api.draw(opened, dc, BP_PUSHBUTTON, PBS_NORMAL, &rect, nullptr), E_FAIL);
+  EXPECT_EQ(api.drawParent(nullptr, dc, &rect), E_FAIL);
+  EXPECT_EQ(api.content(opened, dc, BP_PUSHBUTTON, PBS_NORMAL, &rect, &content), E_FAIL);
+  EXPECT_EQ(api.close(opened), E_FAIL);
+  EXPECT_EQ(platform::RecordingOf(dc)->Text(), "") << "nothing drawn";
+  EXPECT_TRUE(platform::FakeThemeCalls().empty()) << "nothing recorded";
+  DeleteDC(dc);
+}
+
 }  // namespace

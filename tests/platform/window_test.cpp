@@ -363,6 +363,57 @@ TEST_F(WindowsTest, PumpPaintsParentsBeforeChildrenAndUpdateWindowAtOnce) {
   EXPECT_EQ(platform::PumpMessages(), 1u);
 }
 
+TEST_F(WindowsTest, WhatAPaintInvalidatesAfterBeginPaintWaitsForTheNextPaint) {
+  const HWND hwnd = Create(WS_POPUP | WS_VISIBLE, {0, 0, 100, 80});
+  enum When { kBeforeBeginPaint, kBeforeEndPaint, kAfterEndPaint };
+  When when = kBeforeBeginPaint;
+  RECT painted{};
+  Handlers()[hwnd] = [&](HWND h, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_PAINT) return std::nullopt;
+    const RECT spot{60, 50, 70, 60};
+    if (when == kBeforeBeginPaint) InvalidateRect(h, &spot, FALSE);
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    painted = ps.rcPaint;
+    if (when == kBeforeEndPaint) InvalidateRect(h, &spot, FALSE);
+    EndPaint(h, &ps);
+    if (when == kAfterEndPaint) InvalidateRect(h, &spot, FALSE);
+    return 0;
+  };
+  struct Case {
+    const char* name;
+    When when;
+    RECT painted;
+    RECT left;
+  };
+  const Case kCases[] = {
+      {"before BeginPaint: painted now", kBeforeBeginPaint, {0, 0, 70, 60}, {}},
+      {"between BeginPaint and EndPaint", kBeforeEndPaint, {0, 0, 50, 40}, {60, 50, 70, 60}},
+      {"after EndPaint", kAfterEndPaint, {0, 0, 50, 40}, {60, 50, 70, 60}},
+  };
+  for (const bool queued : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (queued ? ", from the queue" : ", by UpdateWindow"));
+      ValidateRect(hwnd, nullptr);
+      when = c.when;
+      const RECT first{0, 0, 50, 40};
+      InvalidateRect(hwnd, &first, FALSE);
+      if (queued) {
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, WM_PAINT);
+        DispatchMessageW(&msg);
+      } else {
+        UpdateWindow(hwnd);
+      }
+      EXPECT_EQ(painted, c.painted);
+      RECT left{};
+      EXPECT_EQ(GetUpdateRect(hwnd, &left, FALSE), c.left == RECT{} ? FALSE : TRUE);
+      EXPECT_EQ(left, c.left);
+    }
+  }
+}
+
 TEST_F(WindowsTest, WindowDataAndSubclassing) {
   const HWND hwnd = Create(WS_POPUP, {0, 0, 10, 10});
   EXPECT_EQ(SetWindowLongPtrW(hwnd, GWLP_USERDATA, 1234), 0);
