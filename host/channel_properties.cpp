@@ -9,6 +9,19 @@
 namespace Kymora {
 namespace {
 
+// AnswerMade(): hands out what make() returns, with its reference, through out; a failed
+// allocation answers E_OUTOFMEMORY, since nothing may be thrown across the interface.
+template <class T, class Make>
+HRESULT AnswerMade(T** out, Make make) {
+  *out = nullptr;
+  try {
+    *out = make();
+    return S_OK;
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 class ChannelUnits final : public platform::ComObject<ChannelUnits, IChannelUnits> {
  public:
   ChannelUnits(std::u16string units, int prefix) : units_(std::move(units)), prefix_(prefix) {}
@@ -20,13 +33,7 @@ class ChannelUnits final : public platform::ComObject<ChannelUnits, IChannelUnit
   }
   HRESULT GetUnitsText(uint32_t, IQMKString** out) override {
     if (!out) return E_POINTER;
-    *out = nullptr;
-    try {
-      *out = QMK::String(units_.c_str()).AddRefRep();
-      return S_OK;
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    return AnswerMade(out, [&] { return QMK::String(units_.c_str()).AddRefRep(); });
   }
 
  private:
@@ -43,12 +50,7 @@ class ChannelProperties final : public platform::ComObject<ChannelProperties, IC
     if (!out) return E_POINTER;
     *out = nullptr;
     if (property != kChannelUnitsProperty) return E_INVALIDARG;
-    try {
-      *out = ChannelUnits::Create(units_, prefix_);
-      return S_OK;
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    return AnswerMade(out, [&] { return ChannelUnits::Create(units_, prefix_); });
   }
 
  private:

@@ -70,6 +70,15 @@ TControl* OwnerDrawnControl(UINT ctlType, HWND item) {
   return dynamic_cast<TControl*>(::GetWindowPtr(item));
 }
 
+// SetStyleBit(): sets or clears one bit of a style (a window not made yet keeps its state there).
+void SetStyleBit(DWORD& style, DWORD bit, bool on) {
+  if (on) {
+    style |= bit;
+  } else {
+    style &= ~bit;
+  }
+}
+
 }  // namespace
 
 // TCommandEnabler
@@ -733,11 +742,7 @@ bool TWindow::ModifyStyle(DWORD off, DWORD on, uint swpFlags) {
 
 bool TWindow::ShowWindow(int command) {
   if (!handle_) {
-    if (command == SW_HIDE) {
-      Attr.Style &= ~WS_VISIBLE;
-    } else {
-      Attr.Style |= WS_VISIBLE;
-    }
+    SetStyleBit(Attr.Style, WS_VISIBLE, command != SW_HIDE);
     return false;
   }
   return ::ShowWindow(handle_, command) != 0;
@@ -747,11 +752,7 @@ bool TWindow::IsWindowVisible() const { return handle_ && ::IsWindowVisible(hand
 
 bool TWindow::EnableWindow(bool enable) {
   if (!handle_) {
-    if (enable) {
-      Attr.Style &= ~WS_DISABLED;
-    } else {
-      Attr.Style |= WS_DISABLED;
-    }
+    SetStyleBit(Attr.Style, WS_DISABLED, !enable);
     return false;
   }
   return ::EnableWindow(handle_, enable) != 0;

@@ -49,10 +49,27 @@ bool KnownTheme(HTHEME theme) {
   return Fake().open.count(reinterpret_cast<uintptr_t>(theme)) != 0;
 }
 
+platform::FakeThemeCall Named(const char* function) {
+  platform::FakeThemeCall call;
+  call.function = function;
+  return call;
+}
+
+// PartCall(): the record of a call about one part of a theme in one state, drawn in rect.
+platform::FakeThemeCall PartCall(const char* function, HTHEME theme, HDC dc, int part, int state,
+                                 const RECT* rect) {
+  platform::FakeThemeCall call = Named(function);
+  call.theme = theme;
+  call.dc = dc;
+  call.part = part;
+  call.state = state;
+  if (rect) call.rect = *rect;
+  return call;
+}
+
 HTHEME FakeOpenThemeData(HWND window, LPCWSTR classList) {
   if (!Installed()) return nullptr;
-  platform::FakeThemeCall call;
-  call.function = "OpenThemeData";
+  platform::FakeThemeCall call = Named("OpenThemeData");
   call.window = window;
   if (classList) call.classList = classList;
   HTHEME theme = nullptr;
@@ -81,8 +98,7 @@ HTHEME FakeOpenThemeData(HWND window, LPCWSTR classList) {
 
 HRESULT FakeCloseThemeData(HTHEME theme) {
   if (!Installed()) return E_FAIL;
-  platform::FakeThemeCall call;
-  call.function = "CloseThemeData";
+  platform::FakeThemeCall call = Named("CloseThemeData");
   call.theme = theme;
   Record(call);
   std::lock_guard lock(Fake().mutex);
@@ -92,13 +108,7 @@ HRESULT FakeCloseThemeData(HTHEME theme) {
 HRESULT FakeDrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect,
                                 const RECT* clip) {
   if (!Installed()) return E_FAIL;
-  platform::FakeThemeCall call;
-  call.function = "DrawThemeBackground";
-  call.theme = theme;
-  call.dc = dc;
-  call.part = part;
-  call.state = state;
-  if (rect) call.rect = *rect;
+  platform::FakeThemeCall call = PartCall("DrawThemeBackground", theme, dc, part, state, rect);
   if (clip) {
     call.hasClip = true;
     call.clip = *clip;
@@ -123,8 +133,7 @@ HRESULT FakeDrawThemeBackground(HTHEME theme, HDC dc, int part, int state, const
 
 HRESULT FakeDrawThemeParentBackground(HWND child, HDC dc, const RECT* rect) {
   if (!Installed()) return E_FAIL;
-  platform::FakeThemeCall call;
-  call.function = "DrawThemeParentBackground";
+  platform::FakeThemeCall call = Named("DrawThemeParentBackground");
   call.window = child;
   call.dc = dc;
   RECT area{};
@@ -142,39 +151,23 @@ HRESULT FakeDrawThemeParentBackground(HWND child, HDC dc, const RECT* rect) {
 HRESULT FakeGetThemeBackgroundContentRect(HTHEME theme, HDC dc, int part, int state,
                                           const RECT* bounds, RECT* content) {
   if (!Installed()) return E_FAIL;
-  platform::FakeThemeCall call;
-  call.function = "GetThemeBackgroundContentRect";
-  call.theme = theme;
-  call.dc = dc;
-  call.part = part;
-  call.state = state;
-  if (bounds) call.rect = *bounds;
-  Record(call);
+  Record(PartCall("GetThemeBackgroundContentRect", theme, dc, part, state, bounds));
   if (!KnownTheme(theme)) return E_HANDLE;
   if (!bounds || !content) return E_POINTER;
   *content = RECT{bounds->left + 3, bounds->top + 3, bounds->right - 3, bounds->bottom - 3};
   return S_OK;
 }
 
-platform::FakeThemeCall Named(const char* function) {
-  platform::FakeThemeCall call;
-  call.function = function;
-  return call;
-}
-
-BOOL FakeIsThemeActive() {
+// Both questions get the same answer: whether the fake stands for an active theme.
+BOOL AnswerThemeActive(const char* function) {
   if (!Installed()) return FALSE;
-  Record(Named("IsThemeActive"));
+  Record(Named(function));
   std::lock_guard lock(Fake().mutex);
   return Fake().options.active ? TRUE : FALSE;
 }
 
-BOOL FakeIsAppThemed() {
-  if (!Installed()) return FALSE;
-  Record(Named("IsAppThemed"));
-  std::lock_guard lock(Fake().mutex);
-  return Fake().options.active ? TRUE : FALSE;
-}
+BOOL FakeIsThemeActive() { return AnswerThemeActive("IsThemeActive"); }
+BOOL FakeIsAppThemed() { return AnswerThemeActive("IsAppThemed"); }
 
 // Each function's own type, checked here once, then stored untyped as GetProcAddress hands out.
 template <class Proc>

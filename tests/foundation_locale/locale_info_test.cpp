@@ -14,6 +14,7 @@
 #include "host/texts/host_strings.h"
 #include "platform/locale_info.h"
 #include "platform/message_box.h"
+#include "tests/foundation/child_process.h"
 
 namespace {
 
@@ -268,8 +269,6 @@ TEST_F(InstalledLocale, ParsesMonthAndWeekdayNames) {
 
 class LocaleSetUp : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-
   // Starts the set-up with the given user settings, as the first user would.
   static const LocaleInfo& StartWith(const platform::LocaleValues& values) {
     kymora::RegisterHostStrings();
@@ -289,30 +288,6 @@ class LocaleSetUp : public ::testing::Test {
     }
   }
 };
-
-// Ends a child process: its failed expectations go to standard error, where the parent shows
-// them, and decide the exit code.
-[[noreturn]] void EndChildProcess() {
-  const testing::TestResult* result =
-      testing::UnitTest::GetInstance()->current_test_info()->result();
-  for (int i = 0; i < result->total_part_count(); ++i) {
-    const testing::TestPartResult& part = result->GetTestPartResult(i);
-    if (part.failed()) {
-      std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
-                   part.line_number(), part.message());
-    }
-  }
-  std::fflush(stderr);
-  std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-}
-
-#define EXPECT_IN_CHILD_PROCESS(statements) \
-  EXPECT_EXIT(                              \
-      {                                     \
-        statements;                         \
-        EndChildProcess();                  \
-      },                                    \
-      ::testing::ExitedWithCode(0), "")
 
 TEST_F(LocaleSetUp, CommaDecimalSeparatorNeedsNoWarning) {
   EXPECT_IN_CHILD_PROCESS({
