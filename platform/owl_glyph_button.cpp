@@ -45,15 +45,9 @@ END_RESPONSE_TABLE;
 
 TGlyphButton::TGlyphButton(TWindow* parent, int id, LPCWSTR text, int x, int y, int w, int h,
                            TBtnType type, bool isDefault, TModule* module)
-    : TWindow(parent, text, module), TButton(parent, id, module) {
-  // A button of its own, not one of a dialog template.
-  ClearFlag(wfFromResource);
-  SetCaption(text);
-  Attr.X = x;
-  Attr.Y = y;
-  Attr.W = w;
-  Attr.H = h;
-  Attr.Style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+    : TWindow(parent, text, module), TButton(parent, id, text, x, y, w, h, isDefault, module) {
+  // Painted by this object: the push-button type gives way to owner drawing.
+  Attr.Style = (Attr.Style & ~BS_TYPEMASK) | BS_OWNERDRAW;
   Init(type, isDefault);
 }
 
