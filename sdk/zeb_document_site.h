@@ -13,8 +13,11 @@
 struct IHostPrintService : IUnknown {
   static constexpr IID kIid = MakeGuid("{4C7E1F02-9B3A-4D85-A6E1-3F0B2D9C8E51}");
   using Base = IUnknown;
-  // flag: 1 to print the pages the printout has selected.
+  // Prints the printout's pages (counted from 0, as HasPage counts them) to the default
+  // printer, one printer page each. flag: 1 to print only the pages the printout's
+  // IZEBPrintoutType selects. S_FALSE when no page was to be printed.
   virtual HRESULT Print(IZEBPrintout* printout, uint32_t flag) = 0;                // 3
+  // Draws the printout's first page for the screen, measured with the default printer.
   virtual HRESULT Preview(IZEBPrintout* printout) = 0;                             // 5
   // *out VARIANT_TRUE when a printer can be printed to.
   virtual HRESULT CanPrint(VARIANT_BOOL* out) = 0;                                 // 6

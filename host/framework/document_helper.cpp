@@ -1,12 +1,25 @@
 #include "host/framework/document_helper.h"
 
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "foundation/controls/system_helpers.h"
 #include "host/framework/framework_object.h"
 #include "host/framework/host_subject.h"
+#include "platform/codepage.h"
+#include "platform/gdi.h"
+#include "platform/gdi_recording.h"
+#include "platform/oleauto.h"
+#include "platform/print_dc.h"
+#include "platform/sync.h"
+#include "platform/system_info.h"
 
 namespace zeb {
 namespace {
@@ -73,22 +86,303 @@ ComPtr<IZEBCommandHandler> OpenViewCommandHandler(IDocView2* view) {
 
 // ---- print service and site ----
 
-HRESULT HostPrintService::Print(IZEBPrintout* printout, uint32_t /*flag*/) {
+namespace {
+
+// A printout that claims more pages is refused before anything is printed: walking billions
+// of pages would hang the host.
+constexpr uint32_t kMaxPrintedPages = 10000;
+// Flag of Print: only the pages the printout selects.
+constexpr uint32_t kPrintSelection = 1;
+// Without a printer a preview shows the printable part of an A4 sheet.
+constexpr int kPreviewPageWidthMm = 202;
+constexpr int kPreviewPageHeightMm = 289;
+// Units of a file name made from a title, before its ".pdf".
+constexpr size_t kMaxFileNameUnits = 100;
+
+class OwnedDc {
+ public:
+  explicit OwnedDc(HDC dc = nullptr) : dc_(dc) {}
+  OwnedDc(const OwnedDc&) = delete;
+  OwnedDc& operator=(const OwnedDc&) = delete;
+  // A printer DC deleted with its document open drops the document.
+  ~OwnedDc() {
+    if (dc_) DeleteDC(dc_);
+  }
+  HDC Get() const { return dc_; }
+  explicit operator bool() const { return dc_ != nullptr; }
+
+ private:
+  HDC dc_;
+};
+
+class OwnedBitmap {
+ public:
+  explicit OwnedBitmap(HBITMAP bitmap) : bitmap_(bitmap) {}
+  OwnedBitmap(const OwnedBitmap&) = delete;
+  OwnedBitmap& operator=(const OwnedBitmap&) = delete;
+  ~OwnedBitmap() {
+    if (bitmap_) DeleteObject(bitmap_);
+  }
+  HBITMAP Get() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_;
+};
+
+// The default printer's entry ("name,driver,port"); one without a device name names none.
+std::optional<PrinterDeviceEntry> DefaultPrinter() {
+  WCHAR entry[256] = {};
+  GetProfileStringW(u"windows", u"device", u"", entry, static_cast<DWORD>(std::size(entry)));
+  PrinterDeviceEntry parts = SplitPrinterDeviceEntry(entry);
+  if (parts.device.empty()) return std::nullopt;
+  return parts;
+}
+
+// A DC of the printer (information: for measuring only), or null. A "DISPLAY" driver would
+// give the screen, which prints nothing: no printer either.
+HDC OpenPrinter(const PrinterDeviceEntry& printer, bool information) {
+  const LPCWSTR driver = printer.driver.empty() ? nullptr : printer.driver.c_str();
+  const LPCWSTR port = printer.port.empty() ? nullptr : printer.port.c_str();
+  HDC dc = information ? CreateICW(driver, printer.device.c_str(), port, nullptr)
+                       : CreateDCW(driver, printer.device.c_str(), port, nullptr);
+  if (dc && GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER) {
+    DeleteDC(dc);
+    dc = nullptr;
+  }
+  return dc;
+}
+
+HDC OpenDefaultPrinter(bool information) {
+  const std::optional<PrinterDeviceEntry> printer = DefaultPrinter();
+  return printer ? OpenPrinter(*printer, information) : nullptr;
+}
+
+std::u16string TitleOf(IZEBPrintout* printout) {
+  BSTR title = nullptr;
+  std::u16string text;
+  if (SUCCEEDED(printout->GetTitle(&title)) && title) text.assign(title, SysStringLen(title));
+  SysFreeString(title);
+  // The document name is a C string: a title stops at its first terminator.
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  return text;
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// A plain file name made from a title: letters, digits and a few marks stay, anything else
+// (a separator, a drive colon, a control character, a lone surrogate) becomes '_', so a title
+// never chooses a directory. Leading dots would hide the file or name a parent.
+std::u16string FileNameFor(std::u16string_view title) {
+  std::u16string name;
+  for (size_t i = 0; i < title.size() && name.size() < kMaxFileNameUnits; ++i) {
+    const char16_t c = title[i];
+    if (IsHighSurrogate(c) && i + 1 < title.size() && IsLowSurrogate(title[i + 1])) {
+      name += c;
+      name += title[++i];
+      continue;
+    }
+    const bool plain = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') ||
+                       (c >= u'a' && c <= u'z') || c == u' ' || c == u'-' || c == u'_' ||
+                       c == u'.' || c == u'(' || c == u')' || c == u',' ||
+                       (c >= 0xA0 && !IsHighSurrogate(c) && !IsLowSurrogate(c));
+    name += plain ? c : u'_';
+  }
+  const size_t first = name.find_first_not_of(u". ");
+  name.erase(0, first == std::u16string::npos ? name.size() : first);
+  while (!name.empty() && (name.back() == u'.' || name.back() == u' ')) name.pop_back();
+  if (name.empty()) name = u"Printout";
+  return name + u".pdf";
+}
+
+std::filesystem::path FilePath(const std::u16string& path) {
+  return std::filesystem::path(platform::Utf16ToUtf8(path));
+}
+
+// The last error a print call set, as an HRESULT; fallback when it set none.
+HRESULT LastPrintError(HRESULT fallback) {
+  const DWORD error = GetLastError();
+  return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : fallback;
+}
+
+// The pages Print prints, in order: those the printout has and, for a selection, selects.
+HRESULT PagesToPrint(IZEBPrintout* printout, bool selectionOnly, std::vector<uint32_t>& pages) {
+  uint32_t count = 0;
+  HRESULT hr = printout->CountPages(&count);
+  if (FAILED(hr)) return hr;
+  if (count > kMaxPrintedPages) return E_INVALIDARG;
+  // A printout without a selection interface has every page selected.
+  ComPtr<IZEBPrintoutType> type;
+  if (selectionOnly &&
+      FAILED(printout->QueryInterface(IZEBPrintoutType::kIid, type.OutVoid())))
+    type.Reset();
+  for (uint32_t page = 0; page < count; ++page) {
+    if (printout->HasPage(page) != S_OK) continue;
+    if (type && type->IsPageSelected(page) != S_OK) continue;
+    pages.push_back(page);
+  }
+  return S_OK;
+}
+
+// One printer page: the printout paints straight into the printer's DC.
+HRESULT PrintOnePage(IZEBPrintout* printout, HDC printer, uint32_t page, const RECT& rect) {
+  SetLastError(ERROR_SUCCESS);
+  if (StartPage(printer) <= 0) return LastPrintError(E_FAIL);
+  HRESULT hr = printout->SetDCs(&rect, printer, printer);
+  if (SUCCEEDED(hr)) hr = printout->PrintPage(page, &rect);
+  if (FAILED(hr)) return hr;
+  SetLastError(ERROR_SUCCESS);
+  if (EndPage(printer) <= 0) return LastPrintError(E_FAIL);
+  return S_OK;
+}
+
+HRESULT PrintPages(IZEBPrintout* printout, uint32_t flag) {
+  if (!DefaultPrinter()) return kNoDefaultPrinter;
+  std::vector<uint32_t> pages;
+  HRESULT hr = PagesToPrint(printout, flag == kPrintSelection, pages);
+  if (FAILED(hr)) return hr;
+  // Nothing to print starts no document, so nothing at the output path is touched.
+  if (pages.empty()) return S_FALSE;
+  const OwnedDc dc(OpenDefaultPrinter(false));
+  if (!dc) return kNoDefaultPrinter;
+
+  const std::u16string title = TitleOf(printout);
+  std::u16string output = PrintOutputPath();
+  if (output.empty()) output = FileNameFor(title);
+  // The pages go to a file beside the output, renamed once the document is complete.
+  const std::u16string partial = output + u".part";
+  const std::u16string documentName = title.empty() ? u"Printout" : title;
+  const DOCINFOW info{sizeof(DOCINFOW), documentName.c_str(), partial.c_str(), nullptr, 0};
+  SetLastError(ERROR_SUCCESS);
+  if (StartDocW(dc.Get(), &info) <= 0) return LastPrintError(E_FAIL);
+
+  // Device (0, 0) is the printable area's corner: the page is the printable area.
+  const RECT page{0, 0, GetDeviceCaps(dc.Get(), HORZRES), GetDeviceCaps(dc.Get(), VERTRES)};
+  for (const uint32_t index : pages) {
+    hr = PrintOnePage(printout, dc.Get(), index, page);
+    if (FAILED(hr)) {
+      AbortDoc(dc.Get());
+      return hr;
+    }
+  }
+  if (EndDoc(dc.Get()) <= 0) return E_FAIL;
+  std::error_code error;
+  std::filesystem::rename(FilePath(partial), FilePath(output), error);
+  if (error) {
+    std::filesystem::remove(FilePath(partial), error);
+    return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  }
+  return S_OK;
+}
+
+// The drawn page's pixels, 0x00RRGGBB rows top-down; empty when they cannot be read.
+std::vector<uint32_t> PixelsOf(HDC dc, HBITMAP bitmap, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info,
+                DIB_RGB_COLORS) != height)
+    pixels.clear();
+  for (uint32_t& pixel : pixels) pixel &= 0x00FFFFFF;
+  return pixels;
+}
+
+HRESULT PreviewFirstPage(IZEBPrintout* printout) {
+  RecordPreview(PrintPreview{});  // a failed preview leaves none behind
+  uint32_t count = 0;
+  HRESULT hr = printout->CountPages(&count);
+  if (FAILED(hr)) return hr;
+  if (count == 0 || printout->HasPage(0) != S_OK) return S_FALSE;
+
+  PrintPreview preview;
+  const OwnedDc printer(OpenDefaultPrinter(true));
+  // The page is drawn through a memory DC of a recording DC: the calls are kept as made, and
+  // drawn into the bitmap.
+  const OwnedDc recording(platform::CreateRecordingDC());
+  if (!recording) return E_OUTOFMEMORY;
+  const int screenX = GetDeviceCaps(recording.Get(), LOGPIXELSX);
+  const int screenY = GetDeviceCaps(recording.Get(), LOGPIXELSY);
+  if (printer) {
+    preview.pageRect = RECT{0, 0, GetDeviceCaps(printer.Get(), HORZRES),
+                            GetDeviceCaps(printer.Get(), VERTRES)};
+    preview.width = MulDiv(preview.pageRect.right, screenX,
+                           GetDeviceCaps(printer.Get(), LOGPIXELSX));
+    preview.height = MulDiv(preview.pageRect.bottom, screenY,
+                            GetDeviceCaps(printer.Get(), LOGPIXELSY));
+  } else {
+    preview.width = MulDiv(kPreviewPageWidthMm * 10, screenX, 254);
+    preview.height = MulDiv(kPreviewPageHeightMm * 10, screenY, 254);
+    preview.pageRect = RECT{0, 0, preview.width, preview.height};
+  }
+  if (preview.width <= 0 || preview.height <= 0) return E_FAIL;
+
+  const OwnedDc memory(CreateCompatibleDC(recording.Get()));
+  if (!memory) return E_OUTOFMEMORY;
+  const OwnedBitmap bitmap(CreateCompatibleBitmap(memory.Get(), preview.width, preview.height));
+  if (!bitmap.Get()) return E_OUTOFMEMORY;
+  HGDIOBJ previous = SelectObject(memory.Get(), bitmap.Get());
+  PatBlt(memory.Get(), 0, 0, preview.width, preview.height, WHITENESS);
+  if (printer) {
+    // The printout paints in printer dots; the mapping shrinks them to the screen's pixels.
+    SetMapMode(memory.Get(), MM_ANISOTROPIC);
+    SetWindowExtEx(memory.Get(), preview.pageRect.right, preview.pageRect.bottom, nullptr);
+    SetViewportExtEx(memory.Get(), preview.width, preview.height, nullptr);
+  }
+  platform::ClearRecording(recording.Get());
+
+  hr = printout->SetDCs(&preview.pageRect, memory.Get(), printer.Get());
+  if (SUCCEEDED(hr)) hr = printout->PrintPage(0, &preview.pageRect);
+  preview.records = platform::RecordedLines(recording.Get());
+  SelectObject(memory.Get(), previous);
+  if (FAILED(hr)) return hr;
+  preview.pagesDrawn = 1;
+  preview.measuredWithPrinter = static_cast<bool>(printer);
+  preview.pixels = PixelsOf(memory.Get(), bitmap.Get(), preview.width, preview.height);
+  RecordPreview(std::move(preview));
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT HostPrintService::Print(IZEBPrintout* printout, uint32_t flag) {
   if (!printout) return E_POINTER;
   CountPrintRequest();
-  return E_NOTIMPL;
+  try {
+    return PrintPages(printout, flag);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
 }
 
 HRESULT HostPrintService::Preview(IZEBPrintout* printout) {
   if (!printout) return E_POINTER;
   CountPrintRequest();
-  return E_NOTIMPL;
+  try {
+    return PreviewFirstPage(printout);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
 }
 
 HRESULT HostPrintService::CanPrint(VARIANT_BOOL* out) {
   if (!out) return E_POINTER;
-  *out = VARIANT_FALSE;
-  return S_OK;
+  try {
+    const OwnedDc printer(OpenDefaultPrinter(true));
+    *out = printer ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    *out = VARIANT_FALSE;
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT HostPrintService::Invoke() { return E_NOTIMPL; }

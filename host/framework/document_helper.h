@@ -12,6 +12,7 @@
 
 #include "host/framework/document_class_helper.h"
 #include "host/framework/frame_site.h"
+#include "host/framework/host_documents.h"
 #include "host/framework/own_class_object.h"
 #include "platform/com_object.h"
 #include "sdk/zeb_document.h"
@@ -24,17 +25,28 @@ namespace zeb {
 // document keeps the view open; null otherwise (also for a view that has gone).
 ComPtr<IZEBCommandHandler> OpenViewCommandHandler(IDocView2* view);
 
-// What the sites and print services were asked (host_documents.cpp keeps it).
+// What the sites and print services were asked and drew (host_documents.cpp keeps it).
 void RecordHelpRequest(const std::u16string& fileName);
 void CountPrintRequest();
+void RecordPreview(PrintPreview preview);
 
-// HostPrintService: there is no printer behind the host yet: it says it cannot print and
-// refuses every request with E_NOTIMPL, counting them.
+// HostPrintService: prints to the profile's default printer (win.ini "windows", "device"),
+// whose DC writes its pages into a PDF file (zeb::SetPrintOutputPath), and previews into a
+// bitmap at the screen's resolution (zeb::LastPreview). Pages are counted from 0.
 class HostPrintService final : public platform::ComObject<HostPrintService, IHostPrintService> {
  public:
+  // Prints every page the printout has (flag 1: only those its IZEBPrintoutType selects), one
+  // printer page each, into one document titled like the printout. kNoDefaultPrinter without a
+  // default printer; S_FALSE, with no file made, when no page is to be printed; a page's
+  // failure aborts the document and is answered. The file appears only once the document is
+  // complete: a failed print leaves a file already at the output path as it was.
   HRESULT Print(IZEBPrintout* printout, uint32_t flag) override;
+  // Draws the first page into a bitmap of the page at the screen's resolution, measured with
+  // the default printer (the screen without one); S_FALSE when the printout has no page.
   HRESULT Preview(IZEBPrintout* printout) override;
+  // VARIANT_TRUE exactly when the profile names a default printer that can be opened.
   HRESULT CanPrint(VARIANT_BOOL* out) override;
+  // There is no print set-up dialog: E_NOTIMPL.
   HRESULT Invoke() override;
 };
 

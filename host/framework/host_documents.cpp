@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #include "host/framework/document_helper.h"
 #include "host/framework/framework_object.h"
@@ -14,6 +15,8 @@ struct Requests {
   std::mutex mutex;
   std::vector<std::u16string> help;
   std::atomic<size_t> prints{0};
+  std::u16string printOutput;  // empty: named after the printout
+  PrintPreview preview;
 };
 
 Requests& TheRequests() {
@@ -30,6 +33,30 @@ void RecordHelpRequest(const std::u16string& fileName) {
 }
 
 void CountPrintRequest() { ++TheRequests().prints; }
+
+void RecordPreview(PrintPreview preview) {
+  Requests& requests = TheRequests();
+  std::lock_guard lock(requests.mutex);
+  requests.preview = std::move(preview);
+}
+
+void SetPrintOutputPath(const std::u16string& path) {
+  Requests& requests = TheRequests();
+  std::lock_guard lock(requests.mutex);
+  requests.printOutput = path;
+}
+
+std::u16string PrintOutputPath() {
+  Requests& requests = TheRequests();
+  std::lock_guard lock(requests.mutex);
+  return requests.printOutput;
+}
+
+PrintPreview LastPreview() {
+  Requests& requests = TheRequests();
+  std::lock_guard lock(requests.mutex);
+  return requests.preview;
+}
 
 size_t ConnectClassObjects() {
   size_t connected = 0;
@@ -121,6 +148,7 @@ void ClearDocumentRequests() {
   std::lock_guard lock(requests.mutex);
   requests.help.clear();
   requests.prints = 0;
+  requests.preview = PrintPreview{};
 }
 
 }  // namespace zeb

@@ -1,7 +1,7 @@
 // Documents and views as the host drives them through the framework: connecting the document
 // and view classes modules registered, opening and closing the views of a module document,
-// and what the framework documents' sites and the view-class helpers were told. The host's
-// recording documents and the tests use it.
+// where printouts are printed to, and what the framework documents' sites, print services and
+// the view-class helpers were told. The host's recording documents and the tests use it.
 #pragma once
 
 #include <cstdint>
@@ -51,10 +51,42 @@ ZEB_API size_t DocumentCountOf(IUnknown* documentClass);
 ZEB_API bool ViewClassConnected(IUnknown* viewClass);
 ZEB_API uint32_t ViewActivationsOf(IUnknown* viewClass);
 
+// What the print services answer when the profile names no default printer.
+inline constexpr HRESULT kNoDefaultPrinter = HRESULT_FROM_WIN32(ERROR_INVALID_PRINTER_NAME);
+
+// SetPrintOutputPath(): the PDF file the print services print into from now on (UTF-16
+// path). Empty, as at start: a file in the current directory named after the printout's
+// title, made a plain file name ("Spikes 1.pdf").
+ZEB_API void SetPrintOutputPath(const std::u16string& path);
+ZEB_API std::u16string PrintOutputPath();
+
+// PrintPreview: what a print service's last preview drew.
+struct PrintPreview {
+  // 1 when the printout's first page was drawn; a preview shows no other page.
+  uint32_t pagesDrawn = 0;
+  // Whether the default printer measured the page; without one the screen did.
+  bool measuredWithPrinter = false;
+  // The page rectangle the printout was given: printer dots, or screen pixels without one.
+  RECT pageRect{0, 0, 0, 0};
+  // The page at the screen's resolution: 0x00RRGGBB, rows top-down.
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  // The calls that drew the page, in the printout's units ("[mem1] LineTo(100,200)").
+  std::vector<std::string> records;
+};
+
+// LastPreview(): the last preview a print service made; an empty one (no page drawn) after a
+// preview that failed or had no page, and before any.
+ZEB_API PrintPreview LastPreview();
+
 // HelpRequests(): the help files the document sites were asked to open, oldest first.
 ZEB_API std::vector<std::u16string> HelpRequests();
-// PrintRequests(): the print and preview requests the print services refused.
+// PrintRequests(): the print and preview requests the print services were handed, whatever
+// came of them.
 ZEB_API size_t PrintRequests();
+// ClearDocumentRequests(): forgets the help and print requests and the last preview; the
+// output path stays.
 ZEB_API void ClearDocumentRequests();
 
 }  // namespace zeb

@@ -1,21 +1,31 @@
 // The framework's document side (host/framework/document_helper.h, document_class_helper.h,
 // view_class_helper.h) under the module's own document bases: the framework document
 // aggregated in a module document over a recording, its subject, site and message answers,
-// and the framework document class routing commands to the active document first.
+// the print service its site hands out, and the framework document class routing commands
+// to the active document first.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "foundation/xqmk.h"
 #include "framework/document_class_base.h"
 #include "framework/host_data_helpers.h"
 #include "framework/msg_id.h"
+#include "framework/printout.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
 #include "platform/class_registry.h"
 #include "platform/com_object.h"
+#include "platform/system_info.h"
 #include "sdk/notification_payload.h"
 #include "sdk/zeb_document_site.h"
 #include "sdk/zeb_view.h"
@@ -159,15 +169,14 @@ TEST_F(DocumentHelperTest, TheFrameworkDocumentIsThePartOfTheModuleDocumentTheHo
   EXPECT_FALSE(GetChannelUnits(own->RecordingObject(), 2, units)) << "no such channel";
   EXPECT_EQ(units.units, u"");
 
-  // The site: a print service that says no, and help that is recorded.
+  // The site: a print service (see PrintServiceTest), and help that is recorded.
   auto* site = static_cast<IDocumentSite*>(own->GetDocumentSite());
   ASSERT_NE(site, nullptr);
   ComPtr<IHostPrintService> print;
   ASSERT_EQ(site->GetPrintService(print.Out()), S_OK);
-  VARIANT_BOOL canPrint = VARIANT_TRUE;
-  EXPECT_EQ(print->CanPrint(&canPrint), S_OK);
-  EXPECT_EQ(canPrint, VARIANT_FALSE);
   EXPECT_EQ(print->Print(nullptr, 1), E_POINTER);
+  EXPECT_EQ(print->Preview(nullptr), E_POINTER);
+  EXPECT_EQ(zeb::PrintRequests(), 0u) << "no printout, no request";
   EXPECT_EQ(site->OpenHelpFile(QMK::String(u"NeuvaneHelp.chm").Rep()), S_OK);
   EXPECT_EQ(site->OpenHelpFile(nullptr), E_POINTER);
   EXPECT_EQ(zeb::HelpRequests(), std::vector<std::u16string>{u"NeuvaneHelp.chm"});
@@ -289,6 +298,316 @@ TEST_F(DocumentHelperTest, HelpersRefuseWhatTheyCannotMake) {
   EXPECT_EQ(zeb::OpenView(nullptr, 1), E_INVALIDARG);
   EXPECT_EQ(zeb::CloseViews(ClassUnknown()), 0u);
   EXPECT_EQ(zeb::ActiveDocumentOf(nullptr), nullptr);
+}
+
+// Draws a line across the middle of its page and a text near its corner, and notes what each
+// paint was given.
+class LinePrintout final : public ZEBSinglePagePrintout {
+ public:
+  LinePrintout(IUnknown* host, const QMK::String& title) : ZEBSinglePagePrintout(host, title) {}
+
+  struct Paint {
+    uint32_t page;
+    RECT rect;
+    int technology;  // of the DC the page is measured with
+    int dpi;
+  };
+  std::vector<Paint> paints;
+  bool failPaint = false;
+
+ private:
+  void PaintPage(uint32_t page, TDC& dc, const RECT& rect) override {
+    paints.push_back({page, rect, dc.GetDeviceCaps(TECHNOLOGY), dc.GetDeviceCaps(LOGPIXELSX)});
+    if (failPaint) throw XQMK(E_ABORT);
+    const int middle = (rect.top + rect.bottom) / 2;
+    dc.MoveTo(rect.left, middle);
+    dc.LineTo(rect.right, middle);
+    dc.TextOut(rect.left + 10, rect.top + 10, u"Spikes");
+  }
+};
+
+// A printout of any number of pages, noting the pages painted.
+class PagesPrintout final : public ZEBPrintout {
+ public:
+  PagesPrintout(IUnknown* host, uint32_t pages)
+      : ZEBPrintout(host, QMK::String(u"Pages")), count(pages) {}
+  uint32_t count;
+  std::vector<uint32_t> painted;
+
+ private:
+  uint32_t PageCount() override { return count; }
+  void PaintPage(uint32_t page, TDC& dc, const RECT& rect) override {
+    painted.push_back(page);
+    dc.MoveTo(rect.left, rect.top);
+    dc.LineTo(rect.right, rect.bottom);
+  }
+};
+
+constexpr LPCWSTR kPrinter = u"Office Printer,winspool,Ne00";
+// The A4 page the printers here have, in dots, and at the screen's 96 per inch.
+constexpr RECT kPrinterPage{0, 0, 4761, 6816};
+constexpr int kScreenPageWidth = 762;   // 4761 * 96 / 600, rounded
+constexpr int kScreenPageHeight = 1091;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A document's print service printing into a directory of its own.
+class PrintServiceTest : public DocumentHelperTest {
+ protected:
+  void SetUp() override {
+    DocumentHelperTest::SetUp();
+    platform::ResetProfileForTesting();
+    directory_ = std::filesystem::temp_directory_path() /
+                 ("neuvane_print_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    output_ = directory_ / "out.pdf";
+    zeb::SetPrintOutputPath(output_.u16string());
+    document_ = NewDocument();
+    auto* site = static_cast<IDocumentSite*>(Own(document_)->GetDocumentSite());
+    ASSERT_NE(site, nullptr);
+    ASSERT_EQ(site->GetPrintService(service_.Out()), S_OK);
+    // The views make their printout for their document's host side.
+    printout_ = ComPtr<LinePrintout>(new LinePrintout(Own(document_)->GetHostDocument(),
+                                                      QMK::String(u"Spikes")));
+  }
+  void TearDown() override {
+    printout_.Reset();
+    service_.Reset();
+    if (document_) document_->Close();
+    document_.Reset();
+    zeb::SetPrintOutputPath(u"");
+    platform::ResetProfileForTesting();
+    std::filesystem::remove_all(directory_);
+    DocumentHelperTest::TearDown();
+  }
+  // The files the directory holds, by name.
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory_))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  IZEBPrintout* Printout() const { return static_cast<IZEBPrintoutEx*>(printout_.Get()); }
+
+  std::filesystem::path directory_;
+  std::filesystem::path output_;
+  ComPtr<ICustomDocument> document_;
+  ComPtr<IHostPrintService> service_;
+  ComPtr<LinePrintout> printout_;
+};
+
+TEST_F(PrintServiceTest, PrintsTheDefaultPrintersPageIntoAOnePagePdf) {
+  VARIANT_BOOL canPrint = VARIANT_TRUE;
+  EXPECT_EQ(service_->CanPrint(&canPrint), S_OK);
+  EXPECT_EQ(canPrint, VARIANT_FALSE) << "the profile names no printer yet";
+  ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", kPrinter));
+  EXPECT_EQ(service_->CanPrint(&canPrint), S_OK);
+  EXPECT_EQ(canPrint, VARIANT_TRUE);
+
+  // Flag 0 prints every page, whatever the printout selects.
+  QMK::BitsetPtr other;
+  other.Set(3);
+  ASSERT_EQ(printout_->SetPages(other.Get()), S_OK);
+  ASSERT_EQ(service_->Print(Printout(), 0), S_OK);
+  EXPECT_EQ(zeb::PrintRequests(), 1u);
+
+  // One paint straight into the printer: its printable area, at its resolution.
+  ASSERT_EQ(printout_->paints.size(), 1u);
+  const LinePrintout::Paint& paint = printout_->paints[0];
+  EXPECT_EQ(paint.page, 0u);
+  EXPECT_EQ(paint.rect, kPrinterPage);
+  EXPECT_EQ(printout_->PageRect(), kPrinterPage);
+  EXPECT_EQ(paint.technology, DT_RASPRINTER);
+  EXPECT_EQ(paint.dpi, 600);
+
+  EXPECT_EQ(Files(), std::vector<std::string>{"out.pdf"}) << "no partial file is left";
+  const std::string pdf = ReadFile(output_);
+  EXPECT_EQ(pdf.substr(0, 4), "%PDF");
+  EXPECT_NE(pdf.find("/Count 1"), std::string::npos) << "one page";
+  EXPECT_EQ(pdf.find("/Count 2"), std::string::npos);
+
+  // Flag 1 prints only the selection, which lacks the page.
+  EXPECT_EQ(service_->Print(Printout(), 1), S_FALSE);
+  EXPECT_EQ(printout_->paints.size(), 1u);
+}
+
+TEST_F(PrintServiceTest, PrintsNothingItCannotPrintWholeAndKeepsTheFileThere) {
+  struct Case {
+    const char* name;
+    LPCWSTR printer;  // the profile's entry; null: none
+    uint32_t flag;
+    bool selectPage;  // whether the selection holds page 0
+    bool failPaint;
+    HRESULT answer;
+    size_t paints;
+  };
+  const Case cases[] = {
+      {"no default printer", nullptr, 0, true, false, zeb::kNoDefaultPrinter, 0},
+      {"an entry without a device name", u",winspool,Ne00", 0, true, false,
+       zeb::kNoDefaultPrinter, 0},
+      {"the display is no printer", u"DISPLAY,DISPLAY,", 0, true, false, zeb::kNoDefaultPrinter,
+       0},
+      {"the selection lacks the page", kPrinter, 1, false, false, S_FALSE, 0},
+      {"the page fails: its failure, the document dropped", kPrinter, 0, true, true, E_ABORT, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ResetProfileForTesting();
+    if (c.printer) {
+      ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", c.printer));
+    }
+    { std::ofstream(output_, std::ios::binary) << "earlier"; }
+    printout_->paints.clear();
+    printout_->failPaint = c.failPaint;
+    QMK::BitsetPtr selection;
+    selection.Set(c.selectPage ? 0 : 1);
+    ASSERT_EQ(printout_->SetPages(selection.Get()), S_OK);
+
+    VARIANT_BOOL canPrint = VARIANT_FALSE;
+    EXPECT_EQ(service_->CanPrint(&canPrint), S_OK);
+    EXPECT_EQ(canPrint != VARIANT_FALSE, c.answer != zeb::kNoDefaultPrinter);
+    EXPECT_EQ(service_->Print(Printout(), c.flag), c.answer);
+    EXPECT_EQ(printout_->paints.size(), c.paints);
+    EXPECT_EQ(Files(), std::vector<std::string>{"out.pdf"});
+    EXPECT_EQ(ReadFile(output_), "earlier");
+  }
+  // A directory that does not exist: the printer's error, and nothing made.
+  zeb::SetPrintOutputPath((directory_ / "missing" / "out.pdf").u16string());
+  printout_->failPaint = false;
+  printout_->SetPages(QMK::BitsetPtr().Get());
+  EXPECT_EQ(service_->Print(Printout(), 0), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "missing"));
+}
+
+TEST_F(PrintServiceTest, PrintsEachPageTheFlagAsksForOnAPrinterPageOfItsOwn) {
+  ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", kPrinter));
+  struct Case {
+    const char* name;
+    uint32_t pages;
+    uint32_t flag;
+    std::vector<uint32_t> selection;  // empty: every page
+    HRESULT answer;
+    std::vector<uint32_t> painted;
+  };
+  const Case cases[] = {
+      {"every page", 3, 0, {2}, S_OK, {0, 1, 2}},
+      {"the selected pages", 3, 1, {0, 2, 7}, S_OK, {0, 2}},
+      {"an empty selection selects every page", 2, 1, {}, S_OK, {0, 1}},
+      {"no page", 0, 0, {}, S_FALSE, {}},
+      {"more pages than a printout of ours has", 10001, 0, {}, E_INVALIDARG, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(output_);
+    ComPtr<PagesPrintout> printout(new PagesPrintout(nullptr, c.pages));
+    QMK::BitsetPtr selection;
+    for (const uint32_t page : c.selection) selection.Set(page);
+    ASSERT_EQ(printout->SetPages(selection.Get()), S_OK);
+    EXPECT_EQ(service_->Print(static_cast<IZEBPrintoutEx*>(printout.Get()), c.flag), c.answer);
+    EXPECT_EQ(printout->painted, c.painted);
+    if (c.painted.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(output_));
+      continue;
+    }
+    const std::string pdf = ReadFile(output_);
+    EXPECT_NE(pdf.find("/Count " + std::to_string(c.painted.size())), std::string::npos);
+  }
+}
+
+TEST_F(PrintServiceTest, NamesTheDefaultFileAfterTheTitleInTheCurrentDirectory) {
+  ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", kPrinter));
+  zeb::SetPrintOutputPath(u"");
+  const std::filesystem::path work = directory_ / "work";
+  std::filesystem::create_directories(work);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  struct Case {
+    std::u16string title;
+    std::string file;
+  };
+  const Case cases[] = {
+      {u"Spikes 1", "Spikes 1.pdf"},
+      {u"../Spikes/Record: 1", "_Spikes_Record_ 1.pdf"},  // never a directory of its own
+      {u"/etc/passwd", "_etc_passwd.pdf"},
+      {u"..", "Printout.pdf"},
+      {u"", "Printout.pdf"},
+  };
+  for (const Case& c : cases) {
+    ComPtr<LinePrintout> printout(
+        new LinePrintout(Own(document_)->GetHostDocument(), QMK::String(c.title.c_str())));
+    EXPECT_EQ(service_->Print(static_cast<IZEBPrintoutEx*>(printout.Get()), 0), S_OK) << c.file;
+    EXPECT_TRUE(std::filesystem::is_regular_file(work / c.file)) << c.file;
+    std::filesystem::remove(work / c.file);
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"work"}) << "nothing printed beside it";
+  EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+TEST_F(PrintServiceTest, PreviewsTheFirstPageAtTheScreensResolution) {
+  EXPECT_EQ(zeb::LastPreview().pagesDrawn, 0u);
+  ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", kPrinter));
+  ASSERT_EQ(service_->Preview(Printout()), S_OK);
+  EXPECT_EQ(zeb::PrintRequests(), 1u);
+  EXPECT_TRUE(Files().empty()) << "a preview prints nothing";
+
+  // Measured with the printer, in its dots, and drawn shrunk to the screen's pixels.
+  ASSERT_EQ(printout_->paints.size(), 1u);
+  EXPECT_EQ(printout_->paints[0].rect, kPrinterPage);
+  EXPECT_EQ(printout_->paints[0].technology, DT_RASPRINTER);
+  EXPECT_EQ(printout_->paints[0].dpi, 600);
+  zeb::PrintPreview preview = zeb::LastPreview();
+  EXPECT_EQ(preview.pagesDrawn, 1u);
+  EXPECT_TRUE(preview.measuredWithPrinter);
+  EXPECT_EQ(preview.pageRect, kPrinterPage);
+  ASSERT_EQ(preview.width, kScreenPageWidth);
+  ASSERT_EQ(preview.height, kScreenPageHeight);
+  const std::vector<std::string> expected = {
+      "[mem1] MoveToEx(0,3408)",
+      "[mem1] LineTo(4761,3408)",
+      "[mem1] TextOutW(10,10,\"Spikes\")",
+  };
+  EXPECT_EQ(preview.records, expected);
+  ASSERT_EQ(preview.pixels.size(), size_t{kScreenPageWidth} * kScreenPageHeight);
+  auto pixel = [&](int x, int y) { return preview.pixels[size_t(y) * preview.width + x]; };
+  const int lineY = 3408 * kScreenPageHeight / kPrinterPage.bottom;  // 545
+  auto darkNear = [&](int x) {
+    for (int y = lineY - 1; y <= lineY + 1; ++y)
+      if (pixel(x, y) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(darkNear(10));
+  EXPECT_TRUE(darkNear(kScreenPageWidth / 2));
+  EXPECT_TRUE(darkNear(kScreenPageWidth - 10));
+  EXPECT_EQ(pixel(kScreenPageWidth / 2, lineY + 20), 0x00FFFFFFu) << "the page is white";
+  bool textInked = false;
+  for (int y = 1; y < 12 && !textInked; ++y)
+    for (int x = 1; x < 40 && !textInked; ++x) textInked = pixel(x, y) != 0x00FFFFFFu;
+  EXPECT_TRUE(textInked);
+
+  // Without a printer the screen measures, and the page is an A4 sheet's printable part.
+  platform::ResetProfileForTesting();
+  printout_->paints.clear();
+  ASSERT_EQ(service_->Preview(Printout()), S_OK);
+  ASSERT_EQ(printout_->paints.size(), 1u);
+  EXPECT_EQ(printout_->paints[0].technology, DT_RASDISPLAY);
+  EXPECT_EQ(printout_->paints[0].dpi, 96);
+  preview = zeb::LastPreview();
+  EXPECT_FALSE(preview.measuredWithPrinter);
+  EXPECT_EQ(preview.pageRect, (RECT{0, 0, 763, 1092}));  // 202 x 289 mm at 96 per inch
+  EXPECT_EQ(preview.width, 763);
+  EXPECT_EQ(preview.records.size(), 3u);
+
+  // A page that fails leaves no preview behind.
+  printout_->failPaint = true;
+  EXPECT_EQ(service_->Preview(Printout()), E_ABORT);
+  EXPECT_EQ(zeb::LastPreview().pagesDrawn, 0u);
+  EXPECT_TRUE(zeb::LastPreview().pixels.empty());
 }
 
 }  // namespace
