@@ -100,12 +100,12 @@ void Detach(HWND hwnd) {
 
 // Tab, Enter and Escape reaching a control belong to its dialog (for messages that did not
 // pass through IsDialogMessage); so do the arrow keys for controls that have no use for them.
+// HandleDialogKey refuses every other key.
 bool ForwardDialogKey(HWND hwnd, WPARAM key, bool arrows = false) {
-  const bool navigation = key == static_cast<WPARAM>(VK_TAB) || key == static_cast<WPARAM>(VK_RETURN) ||
-                          key == static_cast<WPARAM>(VK_ESCAPE);
+  if (key > 0xFF) return false;
   const bool arrow = key == static_cast<WPARAM>(VK_LEFT) || key == static_cast<WPARAM>(VK_RIGHT) ||
                      key == static_cast<WPARAM>(VK_UP) || key == static_cast<WPARAM>(VK_DOWN);
-  if (!navigation && !(arrows && arrow)) return false;
+  if (arrow && !arrows) return false;
   const HWND dialog = GetParent(hwnd);
   return dialog && platform::HandleDialogKey(dialog, hwnd, static_cast<int>(key));
 }

@@ -110,12 +110,6 @@ class Reader {
   bool ok_ = true;
 };
 
-// a * b / c rounded to the nearest, halves away from zero.
-LONG Scale(LONG a, int b, int c) {
-  const long long product = static_cast<long long>(a) * b;
-  return static_cast<LONG>(product >= 0 ? (product + c / 2) / c : -((-product + c / 2) / c));
-}
-
 struct DialogInfo {
   HFONT font = nullptr;
   bool ownsFont = false;
@@ -300,7 +294,7 @@ HWND CreateDialogWindow(HINSTANCE instance, const platform::DialogTemplate& t, H
     return nullptr;
   }
   if (t.pointSize > 0) {
-    const int pixels = Scale(t.pointSize, 96, 72);
+    const int pixels = MulDiv(t.pointSize, 96, 72);
     info->font = CreateFontW(-pixels, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, t.faceName.c_str());
     info->ownsFont = info->font != nullptr;
     if (info->font) SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(info->font), FALSE);
@@ -596,10 +590,10 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
 
 BOOL MapDialogRect(HWND dialog, RECT* rect) {
   if (!rect || !IsWindow(dialog)) return FALSE;
-  rect->left = Scale(rect->left, platform::kDialogBaseUnitX, 4);
-  rect->right = Scale(rect->right, platform::kDialogBaseUnitX, 4);
-  rect->top = Scale(rect->top, platform::kDialogBaseUnitY, 8);
-  rect->bottom = Scale(rect->bottom, platform::kDialogBaseUnitY, 8);
+  rect->left = MulDiv(rect->left, platform::kDialogBaseUnitX, 4);
+  rect->right = MulDiv(rect->right, platform::kDialogBaseUnitX, 4);
+  rect->top = MulDiv(rect->top, platform::kDialogBaseUnitY, 8);
+  rect->bottom = MulDiv(rect->bottom, platform::kDialogBaseUnitY, 8);
   return TRUE;
 }
 
@@ -694,10 +688,10 @@ std::optional<DialogTemplate> LoadDialogTemplate(HMODULE module, LPCWSTR name, L
 }
 
 RECT DialogRectToPixels(const DialogRect& rect) {
-  const LONG left = Scale(rect.x, kDialogBaseUnitX, 4);
-  const LONG top = Scale(rect.y, kDialogBaseUnitY, 8);
-  const LONG width = std::max<LONG>(Scale(rect.cx, kDialogBaseUnitX, 4), 0);
-  const LONG height = std::max<LONG>(Scale(rect.cy, kDialogBaseUnitY, 8), 0);
+  const LONG left = MulDiv(rect.x, kDialogBaseUnitX, 4);
+  const LONG top = MulDiv(rect.y, kDialogBaseUnitY, 8);
+  const LONG width = std::max<LONG>(MulDiv(rect.cx, kDialogBaseUnitX, 4), 0);
+  const LONG height = std::max<LONG>(MulDiv(rect.cy, kDialogBaseUnitY, 8), 0);
   return {left, top, left + width, top + height};
 }
 

@@ -80,7 +80,7 @@ int TDialog::Execute() {
   {
     CreatingScope scope(this);
     result = platform::RunModalDialog(module ? module->GetHandle() : nullptr, *template_, resId_,
-                                      GetParentH() ? GetParentH() : nullptr, &StdDlgProc, 0);
+                                      GetParentH(), &StdDlgProc, 0);
   }
   ClearFlag(wfModalWindow);
   platform::ResumeThrow();

@@ -128,15 +128,6 @@ LPARAM PackPoint(LONG x, LONG y) {
 
 void InvalidHandle() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
 
-// Window properties by window, then by name; an atom name is kept as "#" and its number. Kept
-// here rather than in Window so that the state header stays as it is; guarded by the state's
-// mutex and dropped with the window after WM_NCDESTROY.
-using PropMap = std::map<std::u16string, HANDLE>;
-std::map<HWND, PropMap>& WindowProps() {
-  static std::map<HWND, PropMap> props;
-  return props;
-}
-
 std::u16string PropKey(LPCWSTR name) {
   if (IS_INTRESOURCE(name)) {
     std::u16string key = u"#";
@@ -144,6 +135,12 @@ std::u16string PropKey(LPCWSTR name) {
     return key;
   }
   return std::u16string(name);
+}
+
+// A text name is looked up without a copy: GetPropW runs for every message an OWL window gets.
+template <class Props>
+auto FindProp(Props& props, LPCWSTR name) {
+  return IS_INTRESOURCE(name) ? props.find(PropKey(name)) : props.find(std::u16string_view(name));
 }
 
 // The window behind a handle, under the lock; null, with the invalid-handle error set, when none.
@@ -355,7 +352,6 @@ void CollectSubtreeLocked(State& state, HWND hwnd, std::vector<HWND>& out) {
 void PurgeWindowLocked(State& state, HWND hwnd) {
   Window* window = FindLocked(state, hwnd);
   if (!window) return;
-  WindowProps().erase(hwnd);
   auto& siblings = SiblingsLocked(state, *window);
   siblings.erase(std::remove(siblings.begin(), siblings.end(), hwnd), siblings.end());
   state.topLevels.erase(std::remove(state.topLevels.begin(), state.topLevels.end(), hwnd),
@@ -1969,36 +1965,34 @@ UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int bufferLength) {
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
   State& state = TheState();
   Lock lock(state.mutex);
-  if (!FindLockedOrFail(state, hwnd)) return FALSE;
+  Window* window = FindLockedOrFail(state, hwnd);
+  if (!window) return FALSE;
   if (!name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  WindowProps()[hwnd][PropKey(name)] = data;
+  window->props[PropKey(name)] = data;
   return TRUE;
 }
 
 HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
   State& state = TheState();
   Lock lock(state.mutex);
-  if (!name || !FindLocked(state, hwnd)) return nullptr;
-  auto window = WindowProps().find(hwnd);
-  if (window == WindowProps().end()) return nullptr;
-  auto prop = window->second.find(PropKey(name));
-  return prop == window->second.end() ? nullptr : prop->second;
+  const Window* window = name ? FindLocked(state, hwnd) : nullptr;
+  if (!window) return nullptr;
+  auto prop = FindProp(window->props, name);
+  return prop == window->props.end() ? nullptr : prop->second;
 }
 
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
   State& state = TheState();
   Lock lock(state.mutex);
-  if (!name || !FindLocked(state, hwnd)) return nullptr;
-  auto window = WindowProps().find(hwnd);
-  if (window == WindowProps().end()) return nullptr;
-  auto prop = window->second.find(PropKey(name));
-  if (prop == window->second.end()) return nullptr;
+  Window* window = name ? FindLocked(state, hwnd) : nullptr;
+  if (!window) return nullptr;
+  auto prop = FindProp(window->props, name);
+  if (prop == window->props.end()) return nullptr;
   HANDLE data = prop->second;
-  window->second.erase(prop);
-  if (window->second.empty()) WindowProps().erase(window);
+  window->props.erase(prop);
   return data;
 }
 
@@ -2391,7 +2385,6 @@ void ResetWindowingForTesting() {
   {
     Lock lock(state.mutex);
     state.windows.clear();
-    WindowProps().clear();
     state.topLevels.clear();
     state.classes.clear();
     state.queue.clear();

@@ -58,6 +58,8 @@ struct Window {
   unsigned paintsBegun = 0;  // BeginPaint calls, so the paint path sees whether one was made
   bool destroying = false;
   HWND lastActivePopup = nullptr;
+  // SetPropW's data by name; an atom name is kept as "#" and its number.
+  std::map<std::u16string, HANDLE, std::less<>> props;
 };
 
 struct Timer {
