@@ -197,10 +197,9 @@ bool GetChannelUnits(IRecordingObject* recordingObject, uint32_t channel,
       return false;
     int32_t prefix = QMK::kSIPrefixNone;
     if (FAILED(units->GetPrefixIndex(&prefix))) prefix = QMK::kSIPrefixNone;
-    IQMKString* text = nullptr;
-    if (FAILED(units->GetUnitsText(0, &text))) text = nullptr;
-    const QMK::String unitsText(text);
-    if (text) text->Release();
+    // The out-parameter takes over the reference, also when copying a foreign text throws.
+    QMK::String unitsText;
+    if (FAILED(units->GetUnitsText(0, QMK::StringOutParam(unitsText)))) unitsText = QMK::String();
     out = QMK::UnitsAndPrefix(std::u16string(unitsText.View()), prefix);
     return true;
   } catch (...) {

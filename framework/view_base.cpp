@@ -5,27 +5,6 @@
 
 #include "platform/com_object.h"
 
-// ---- helpers ----
-
-namespace view_base_detail {
-
-HRESULT StoreText(BSTR* inOut, const QMK::String& text) {
-  if (!inOut) return E_POINTER;
-  if (*inOut) SysFreeString(std::exchange(*inOut, nullptr));
-  if (text.IsEmpty()) return S_OK;
-  *inOut = SysAllocStringLen(text.CStr(), text.Length());
-  return *inOut ? S_OK : E_OUTOFMEMORY;
-}
-
-uint32_t TypeIdOf(const GUID& guid, uint16_t index) {
-  IMsgIdService* ids = MsgIdService();
-  uint32_t number = 0;
-  if (!ids || FAILED(ids->GetClassNumber(&guid, &number))) return 0;
-  return (number & 0xFFFFu) << 16 | index;
-}
-
-}  // namespace view_base_detail
-
 namespace {
 
 // InterfaceEnumerator: walks [first, last) of a list that outlives it. Clones share the list
@@ -381,11 +360,8 @@ HRESULT OwlDocViewClassBase::GetCategory(const GUID** out) {
 }
 
 HRESULT OwlDocViewClassBase::GetName(BSTR* inOut) {
-  try {
-    return view_base_detail::StoreText(inOut, description_.IsEmpty() ? name_ : description_);
-  } catch (...) {
-    return QMK::HResultFromException();
-  }
+  if (!inOut) return E_POINTER;
+  return (description_.IsEmpty() ? name_ : description_).Rep()->GetBstr(inOut);
 }
 
 HRESULT OwlDocViewClassBase::IsCategory(const GUID* category) {
@@ -395,11 +371,8 @@ HRESULT OwlDocViewClassBase::IsCategory(const GUID* category) {
 }
 
 HRESULT OwlDocViewClassBase::GetClassName(BSTR* inOut) {
-  try {
-    return view_base_detail::StoreText(inOut, name_);
-  } catch (...) {
-    return QMK::HResultFromException();
-  }
+  if (!inOut) return E_POINTER;
+  return name_.Rep()->GetBstr(inOut);
 }
 
 HRESULT OwlDocViewClassBase::GetModuleInstance(HINSTANCE* out) {

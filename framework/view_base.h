@@ -8,7 +8,6 @@
 //   FrameworkFactory()->RegisterClassObject(psthClass);   // the framework holds it
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <type_traits>
@@ -18,6 +17,7 @@
 #include "framework/com_object_root.h"
 #include "framework/framework_access.h"
 #include "framework/message_handler.h"
+#include "framework/msg_id.h"
 #include "framework/proxy_event_handler.h"
 #include "platform/owl_module.h"
 #include "platform/owl_window.h"
@@ -178,15 +178,6 @@ class OwlDocViewClassBase : public IDocViewClass, public QMK::CComObjectRoot {
   uint32_t openViews_ = 0;
 };
 
-namespace view_base_detail {
-
-// Stores text as a new BSTR in *inOut after freeing the one there; an empty text leaves null.
-HRESULT StoreText(BSTR* inOut, const QMK::String& text);
-// The class number of guid << 16 | index, or 0 when the message-id service cannot give one.
-uint32_t TypeIdOf(const GUID& guid, uint16_t index);
-
-}  // namespace view_base_detail
-
 // ZEBOwlDocView<X>: the view object of view window X. X is a TWindow and a
 // ZEBCppEventHandler, built with (parent, view class, IDocView2 of this object, document,
 // module), and has a static GetViewName(). The window is reached through the base only, so
@@ -217,8 +208,8 @@ class ZEBOwlDocView : public DocWindowViewBase {
     if (!inOut) return E_POINTER;
     try {
       const X* view = View();
-      return view_base_detail::StoreText(
-          inOut, QMK::String(view ? view->GetCaption() : X::GetViewName()));
+      // The text's own BSTR copy frees the one in *inOut and leaves null for an empty text.
+      return QMK::String(view ? view->GetCaption() : X::GetViewName()).Rep()->GetBstr(inOut);
     } catch (...) {
       return QMK::HResultFromException();
     }
@@ -238,21 +229,12 @@ class ZEBOwlDocViewClass : public OwlDocViewClassBase {
       : OwlDocViewClassBase(QMK::String(X::GetViewName()), category, value, description),
         module_(module) {}
 
-  // (class number of the view's GUID) << 16 | 1, asked once it can be had.
+  // (class number of the view's GUID) << 16 | 1, asked once it can be had; E_FAIL (and 0)
+  // while the message-id service cannot give it.
   HRESULT GetTypeId(uint32_t* out) override {
     if (!out) return E_POINTER;
-    static std::atomic<uint32_t> typeId{0};
-    uint32_t id = typeId.load(std::memory_order_acquire);
-    if (!id) {
-      id = view_base_detail::TypeIdOf(X::kViewGuid, 1);
-      if (!id) {
-        *out = 0;
-        return E_FAIL;
-      }
-      typeId.store(id, std::memory_order_release);
-    }
-    *out = id;
-    return S_OK;
+    *out = MsgIdClass<X::kViewGuid, 1>::Id();
+    return *out ? S_OK : E_FAIL;
   }
 
   HRESULT GetModuleInstance(HINSTANCE* out) override {

@@ -75,6 +75,8 @@ struct IHostDocument : IUnknown {
   virtual HRESULT QueryCloseView(IDocView2* /*view*/, VARIANT_BOOL* /*out*/) {    // 13
     return E_NOTIMPL;
   }
+  // CloseView(): the view closes; the document forgets it.
+  virtual HRESULT CloseView(IDocView2* /*view*/) { return E_NOTIMPL; }            // 15
   // A host document is also a container of the host's own views and of child containers
   // (IHostDocument each); not pure either: a container without them answers E_NOTIMPL.
   // GetChildContainers(): an enumerator of the child containers, with one reference.
@@ -87,8 +89,6 @@ struct IHostDocument : IUnknown {
     if (out) *out = nullptr;
     return E_NOTIMPL;
   }
-  // CloseView(): the view closes; the document forgets it.
-  virtual HRESULT CloseView(IDocView2* /*view*/) { return E_NOTIMPL; }            // 15
   // ActivateView(): the view became the active one.
   virtual HRESULT ActivateView(IDocView2* /*view*/) { return E_NOTIMPL; }         // 21
 };

@@ -29,7 +29,6 @@ int TextButtonGadget::CaptionWidth(const TFont& font, const char16_t* caption, i
 void TextButtonGadget::SetText(const char16_t* text) {
   if (text && caption_ && std::u16string_view(text) == std::u16string_view(caption_.get()))
     return;
-  if (text && text == caption_.get()) return;
   TGadgetWindow* window = GetGadgetWindow();
   const bool checkWidth = window && GetShrinkWrapWidth() && window->GetFont().IsValid();
   const int oldWidth =

@@ -585,6 +585,9 @@ HRESULT FrameworkDocument::OpenView(uint32_t viewTypeId) {
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (...) {
+    // Reached from the open-view message: nothing may leave through the handler's slot.
+    return E_FAIL;
   }
 }
 
