@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/gdi.h"
 #include "platform/gdi_device.h"
 #include "platform/metafile.h"
@@ -85,8 +86,7 @@ void Free(const Entry& entry) {
 
 std::u16string Upper(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  for (char16_t& c : out) c = platform::AsciiUpper(c);
   return out;
 }
 

@@ -1,6 +1,6 @@
 // 8-bit text conversions: the ANSI code page (Windows-1252, our own table) and UTF-8 (our own
-// codec; invalid sequences become U+FFFD). Lengths are in units; -1 means "up to and with the
-// terminator", as in the Windows functions.
+// codec; invalid sequences become U+FFFD), and ASCII case folding. Lengths are in units; -1 means
+// "up to and with the terminator", as in the Windows functions.
 #pragma once
 
 #include <string>
@@ -37,5 +37,17 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf16ToAnsi(std::u16string_view text);
+
+// AsciiUpper(), AsciiLower(): one char or char16_t unit with only 'a'-'z' / 'A'-'Z' changed. Names
+// the system matches without case (classes, formats, resources, profile keys, file names) fold
+// this way, the same whatever the locale.
+template <typename Char>
+constexpr Char AsciiUpper(Char c) {
+  return c >= Char('a') && c <= Char('z') ? static_cast<Char>(c - Char('a') + Char('A')) : c;
+}
+template <typename Char>
+constexpr Char AsciiLower(Char c) {
+  return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/input.h"
@@ -66,7 +67,7 @@ void StoreText(HWND hwnd, const std::u16string& text) {
   DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+using platform::StyleOf;
 
 // WM_COMMAND with a notification code to the parent (a popup control's owner).
 void Notify(HWND hwnd, WORD code) {
@@ -554,8 +555,8 @@ void EditChar(HWND hwnd, EditData* data, WPARAM wParam) {
   }
   if (c < 0x20) return;
   if ((style & ES_NUMBER) && (c < u'0' || c > u'9')) return;
-  if ((style & ES_UPPERCASE) && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  if ((style & ES_LOWERCASE) && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  if (style & ES_UPPERCASE) c = platform::AsciiUpper(c);
+  if (style & ES_LOWERCASE) c = platform::AsciiLower(c);
   ReplaceSelection(hwnd, data, std::u16string(1, c));
 }
 
@@ -1298,15 +1299,15 @@ struct SystemClass {
   LPCWSTR name;
   WNDPROC proc;
   UINT style;
-  int background;  // system colour index + 1 for the class brush
+  int background;  // system colour index of the class brush
 };
 
 const SystemClass kSystemClasses[] = {
-    {WC_BUTTONW, ButtonProc, CS_DBLCLKS | CS_PARENTDC, COLOR_BTNFACE + 1},
-    {WC_EDITW, EditProc, CS_DBLCLKS | CS_PARENTDC, COLOR_WINDOW + 1},
-    {WC_STATICW, StaticProc, CS_DBLCLKS | CS_PARENTDC, COLOR_BTNFACE + 1},
-    {WC_COMBOBOXW, ComboProc, CS_DBLCLKS | CS_PARENTDC, COLOR_WINDOW + 1},
-    {WC_LISTBOXW, ListBoxProc, CS_DBLCLKS | CS_PARENTDC, COLOR_WINDOW + 1},
+    {WC_BUTTONW, ButtonProc, CS_DBLCLKS | CS_PARENTDC, COLOR_BTNFACE},
+    {WC_EDITW, EditProc, CS_DBLCLKS | CS_PARENTDC, COLOR_WINDOW},
+    {WC_STATICW, StaticProc, CS_DBLCLKS | CS_PARENTDC, COLOR_BTNFACE},
+    {WC_COMBOBOXW, ComboProc, CS_DBLCLKS | CS_PARENTDC, COLOR_WINDOW},
+    {WC_LISTBOXW, ListBoxProc, CS_DBLCLKS | CS_PARENTDC, COLOR_WINDOW},
 };
 
 }  // namespace
@@ -1324,7 +1325,7 @@ bool RegisterSystemClass(LPCWSTR className) {
     wc.lpfnWndProc = c.proc;
     wc.cbWndExtra = sizeof(void*);
     wc.hCursor = LoadCursorW(nullptr, c.proc == EditProc ? IDC_IBEAM : IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(c.background));
+    wc.hbrBackground = SysBrush(c.background);
     wc.lpszClassName = c.name;
     return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
   }

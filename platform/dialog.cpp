@@ -127,7 +127,7 @@ DialogInfo* InfoOf(HWND dialog) {
   return reinterpret_cast<DialogInfo*>(GetWindowLongPtrW(dialog, kInfoOffset));
 }
 
-DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+using platform::StyleOf;
 
 bool CanTakeFocus(HWND hwnd) {
   const DWORD style = StyleOf(hwnd);
@@ -757,7 +757,7 @@ bool RegisterDialogClass() {
   wc.lpfnWndProc = DefDlgProcW;
   wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+  wc.hbrBackground = SysBrush(COLOR_BTNFACE);
   wc.lpszClassName = WC_DIALOG;
   return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }

@@ -13,10 +13,7 @@ namespace {
 
 using platform::gdi::BitmapObject;
 
-// A system colour as FillRect takes it: the index + 1 in place of a brush.
-HBRUSH SysBrush(int index) {
-  return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(index + 1));
-}
+using platform::SysBrush;
 
 bool Fill(HDC dc, LONG left, LONG top, LONG right, LONG bottom, int colourIndex) {
   if (right <= left || bottom <= top) return true;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/display_surface.h"
 #include "platform/gdi_device.h"
 #include "platform/sync.h"
@@ -257,10 +258,7 @@ std::vector<int32_t> RectArgs(const RECT& r) { return {r.left, r.top, r.right, r
 bool EqualsNoCase(LPCWSTR a, std::u16string_view b) {
   size_t i = 0;
   for (; a[i] && i < b.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'a' && x <= u'z') x = static_cast<char16_t>(x - 32);
-    if (y >= u'a' && y <= u'z') y = static_cast<char16_t>(y - 32);
-    if (x != y) return false;
+    if (platform::AsciiUpper(a[i]) != platform::AsciiUpper(b[i])) return false;
   }
   return !a[i] && i == b.size();
 }

@@ -24,10 +24,8 @@ HMODULE ToModule(void* handle) { return reinterpret_cast<HMODULE>(handle); }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(a) == lower(b);
-  });
+  return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(),
+                    [](char a, char b) { return platform::AsciiLower(a) == platform::AsciiLower(b); });
 }
 
 std::string ProgramPath() {
@@ -79,8 +77,7 @@ bool IsInProcessHandle(HMODULE module) { return (reinterpret_cast<uintptr_t>(mod
 std::u16string InProcessKey(std::u16string_view name) {
   const size_t slash = name.find_last_of(u"/\\");
   std::u16string file(slash == std::u16string_view::npos ? name : name.substr(slash + 1));
-  for (char16_t& c : file)
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  for (char16_t& c : file) c = platform::AsciiLower(c);
   if (!file.empty() && file.find(u'.') == std::u16string::npos) file += u".dll";
   return file;
 }

@@ -80,11 +80,9 @@ LocaleValues ToValues(const LocaleEntry& entry) {
   return values;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
+           return platform::AsciiLower(x) == platform::AsciiLower(y);
          });
 }
 

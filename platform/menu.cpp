@@ -326,7 +326,7 @@ void LayOutLevel(HMENU menu, HWND owner, POINT origin, UINT flags, const RECT* e
 
   HDC dc = platform::CreateRecordingDC(std::max<LONG>(outerWidth, 1), std::max<LONG>(outerHeight, 1));
   RECT frame{0, 0, outerWidth, outerHeight};
-  FillRect(dc, &frame, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_MENU + 1)));
+  FillRect(dc, &frame, platform::SysBrush(COLOR_MENU));
   DrawEdge(dc, &frame, EDGE_RAISED, BF_RECT);
   for (size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
@@ -349,7 +349,7 @@ void LayOutLevel(HMENU menu, HWND owner, POINT origin, UINT flags, const RECT* e
       continue;
     }
     const int saved = SaveDC(dc);
-    if (hilite) FillRect(dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_HIGHLIGHT + 1)));
+    if (hilite) FillRect(dc, &r, platform::SysBrush(COLOR_HIGHLIGHT));
     const COLORREF text = GetSysColor(grayed ? COLOR_GRAYTEXT : hilite ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
     SetTextColor(dc, text);
     SetBkColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHT : COLOR_MENU));

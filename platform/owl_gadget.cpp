@@ -249,7 +249,7 @@ void TButtonGadget::Paint(TDC& dc) {
   HDC hdc = dc.GetHDC();
   TRect inner = GetInnerRect();
   const int face = state_ == Down && !Pressed ? COLOR_BTNHIGHLIGHT : COLOR_BTNFACE;
-  FillRect(hdc, &inner, reinterpret_cast<HBRUSH>(static_cast<intptr_t>(face + 1)));
+  FillRect(hdc, &inner, platform::SysBrush(face));
   TCelArray* cels = GetCelArray();
   if (!cels) return;
   const TSize cel = cels->CelSize();

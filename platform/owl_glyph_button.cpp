@@ -10,7 +10,7 @@
 
 namespace {
 
-HBRUSH SysBrush(int index) { return reinterpret_cast<HBRUSH>(static_cast<intptr_t>(index + 1)); }
+using platform::SysBrush;
 
 TSize BitmapSize(HBITMAP bitmap) {
   BITMAP info{};

@@ -48,8 +48,7 @@ StyleRings RingsOf(TUIBorder::TStyle style) {
   return {0, {{}, {}}};
 }
 
-// A system colour index + 1 stands for its brush, as FillRect takes it.
-HBRUSH SysBrush(int index) { return reinterpret_cast<HBRUSH>(static_cast<intptr_t>(index + 1)); }
+using platform::SysBrush;
 
 void Fill(HDC dc, int left, int top, int right, int bottom, int colour) {
   if (right <= left || bottom <= top) return;

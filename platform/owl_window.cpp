@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/codepage.h"
 #include "platform/gdi.h"
 #include "platform/owl_application.h"
 #include "platform/owl_controls.h"
@@ -43,9 +44,8 @@ bool SameClassName(HWND hwnd, LPCWSTR name) {
   char16_t actual[256];
   const int length = GetClassNameW(hwnd, actual, 256);
   if (length <= 0 || !name) return false;
-  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
   for (int i = 0; i <= length; ++i) {
-    if (fold(actual[i]) != fold(name[i])) return false;
+    if (platform::AsciiUpper(actual[i]) != platform::AsciiUpper(name[i])) return false;
     if (!name[i]) return i == length;
   }
   return false;
@@ -237,7 +237,7 @@ void TWindow::GetWindowClass(WNDCLASSW& windowClass) {
   windowClass.hInstance = module ? module->GetHandle() : nullptr;
   windowClass.hIcon = nullptr;
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+  windowClass.hbrBackground = platform::SysBrush(COLOR_WINDOW);
   windowClass.lpszMenuName = nullptr;
   windowClass.lpszClassName = GetClassName();
 }

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/library.h"
 #include "platform/sync.h"
 
@@ -45,7 +46,7 @@ std::optional<NameKey> MakeKey(LPCWSTR name) {
   }
   NameKey key;
   key.text.reserve(text.size());
-  for (char16_t c : text) key.text += (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  for (char16_t c : text) key.text += platform::AsciiUpper(c);
   return key;
 }
 

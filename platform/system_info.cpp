@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/codepage.h"
 #include "platform/sync.h"
 
 namespace {
@@ -29,13 +30,12 @@ WORD BuiltArchitecture() {
 #endif
 }
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
-
+// Folded to lower case: the order names are listed in follows it ('_' before letters).
 struct NoCaseLess {
   bool operator()(const std::u16string& a, const std::u16string& b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char16_t x, char16_t y) {
-                                          return FoldAscii(x) < FoldAscii(y);
+                                          return platform::AsciiLower(x) < platform::AsciiLower(y);
                                         });
   }
 };

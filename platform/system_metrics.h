@@ -125,6 +125,14 @@ COLORREF GetSysColor(int index);
 // an unknown index.
 HBRUSH GetSysColorBrush(int index);
 
+namespace platform {
+
+// SysBrush(): a system colour as a class background or FillRect takes it, the index + 1 in
+// place of a brush. Nothing to delete; the DC layer resolves it to the colour when used.
+inline HBRUSH SysBrush(int index) { return reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(index + 1)); }
+
+}  // namespace platform
+
 // 500 ms.
 UINT GetDoubleClickTime();
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/codepage.h"
 #include "platform/gdi.h"
 #include "platform/library.h"
 #include "platform/system_metrics.h"
@@ -27,8 +28,7 @@ FakeTheme& Fake() {
 
 std::u16string Upper(std::u16string_view text) {
   std::u16string out(text);
-  for (char16_t& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  for (char16_t& c : out) c = platform::AsciiUpper(c);
   return out;
 }
 
@@ -144,7 +144,7 @@ HRESULT FakeDrawThemeParentBackground(HWND child, HDC dc, const RECT* rect) {
   }
   call.rect = area;
   Record(call);
-  FillRect(dc, &area, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
+  FillRect(dc, &area, platform::SysBrush(COLOR_BTNFACE));
   return S_OK;
 }
 

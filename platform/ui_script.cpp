@@ -138,11 +138,9 @@ std::u16string ResolvePath(std::u16string path, const platform::FileDialogReques
   return path;
 }
 
-char16_t FoldCase(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
-
 bool SameText(const std::u16string& a, const std::u16string& b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return platform::AsciiLower(x) == platform::AsciiLower(y); });
 }
 
 BOOL RunFileDialog(OPENFILENAMEW* ofn, platform::UiKind kind) {

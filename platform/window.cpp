@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/codepage.h"
 #include "platform/controls.h"
 #include "platform/input.h"
 #include "platform/resources.h"
@@ -190,12 +191,10 @@ POINT ClientPositionLocked(State& state, const Window& window) {
   return ClientOriginLocked(state, window);
 }
 
-char16_t FoldCase(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
-
 bool SameName(const std::u16string& a, LPCWSTR b) {
   size_t i = 0;
   for (; i < a.size(); ++i) {
-    if (!b[i] || FoldCase(a[i]) != FoldCase(b[i])) return false;
+    if (!b[i] || platform::AsciiUpper(a[i]) != platform::AsciiUpper(b[i])) return false;
   }
   return b[i] == 0;
 }

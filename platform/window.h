@@ -540,6 +540,9 @@ int ReleaseDC(HWND hwnd, HDC dc);
 
 namespace platform {
 
+// StyleOf(): the window's WS_* and class-specific style bits (0 for a window that is gone).
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+
 // The device contexts of windows come from the DC layer, which installs its factory once;
 // release gets back what the factory made. Without one, GetDC and BeginPaint hand out null.
 void SetWindowDCFactory(std::function<HDC(HWND)> create, std::function<void(HWND, HDC)> release);
