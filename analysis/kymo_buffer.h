@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/recording_services.h"
 #include "sdk/sample_source.h"
 

@@ -13,7 +13,7 @@
 
 #include "foundation/bin_stream.h"
 #include "foundation/xqmk.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 namespace Neuvane {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "foundation/qmk_string.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/progress_display.h"
 
 namespace Neuvane {

@@ -20,7 +20,7 @@
 #include "analysis/spike_unit.h"
 #include "foundation/bin_stream.h"
 #include "foundation/qmk_string.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/child_data.h"
 #include "sdk/recording_services.h"
 

@@ -3,7 +3,7 @@
 #include "analysis/nex_export.h"
 #include "analysis/spike_data.h"
 #include "foundation/xqmk.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 namespace Neuvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "foundation/bin_stream.h"
 #include "foundation/qmk_string.h"
-#include "platform/gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 #include "sdk/recording_services.h"
 
 namespace Neuvane {

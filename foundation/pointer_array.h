@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 // Array: a block of elements and its capacity; the block is owned, the elements are not.
 template <class T>

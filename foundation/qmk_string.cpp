@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 using QMKString::kMaxCapacity;
 using QMKString::kMinCapacity;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/owl_application.h"
-#include "platform/resources.h"
+#include "platform/owl/application.h"
+#include "platform/win32/resources.h"
 
 namespace {
 

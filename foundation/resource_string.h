@@ -6,7 +6,7 @@
 #include <span>
 
 #include "foundation/qmk_string.h"
-#include "platform/win_types.h"
+#include "platform/com/win_types.h"
 
 // LoadResourceString(): *out becomes string id of the module (null: the host program), looked
 // up in the current application's language first, then in the system's choice; empty when

@@ -8,7 +8,7 @@
 #include <streambuf>
 
 #include "foundation/bin_stream.h"
-#include "platform/stream.h"
+#include "platform/com/stream.h"
 
 // StorageStreamBuf: a 1024-byte buffer over an IStream, holding either input read ahead or
 // output not yet written. The IStream's own position stays where the buffer's contents begin

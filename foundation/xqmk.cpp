@@ -6,9 +6,9 @@
 
 #include "foundation/log_sink.h"
 #include "foundation/resource_string.h"
-#include "platform/codepage.h"
-#include "platform/message_table.h"
-#include "platform/resources.h"
+#include "platform/com/codepage.h"
+#include "platform/win32/message_table.h"
+#include "platform/win32/resources.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "foundation/qmk_string.h"
-#include "platform/win_types.h"
+#include "platform/com/win_types.h"
 
 namespace QMK {
 

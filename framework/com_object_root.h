@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/sync.h"
-#include "platform/win_types.h"
+#include "platform/com/sync.h"
+#include "platform/com/win_types.h"
 
 namespace QMK {
 

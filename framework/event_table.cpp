@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "framework/com_object_root.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace {
 

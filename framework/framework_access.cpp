@@ -5,9 +5,9 @@
 #include <string>
 
 #include "foundation/xqmk.h"
-#include "platform/codepage.h"
-#include "platform/library.h"
-#include "platform/process.h"
+#include "platform/com/codepage.h"
+#include "platform/com/library.h"
+#include "platform/win32/process.h"
 
 namespace {
 

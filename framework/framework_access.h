@@ -8,9 +8,9 @@
 #include <atomic>
 #include <exception>
 
-#include "platform/class_registry.h"
-#include "platform/message_box.h"
-#include "platform/sync.h"
+#include "platform/com/class_registry.h"
+#include "platform/win32/message_box.h"
+#include "platform/com/sync.h"
 #include "sdk/zeb_framework.h"
 
 // The class context the framework's class object is asked in: in-process server and

@@ -8,7 +8,7 @@
 
 #include "foundation/numeric_text.h"
 #include "foundation/qmk_string.h"
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 #include "sdk/host_application.h"
 
 // HostApplication(): the host's application object, fetched once (with one retry after

@@ -1,6 +1,6 @@
 #include "framework/printout.h"
 
-#include "platform/oleauto.h"
+#include "platform/com/oleauto.h"
 
 ZEBPrintout::ZEBPrintout(IUnknown* host, const QMK::String& title) : title_(title), host_(host) {}
 

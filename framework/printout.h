@@ -8,7 +8,7 @@
 #include "foundation/bitset.h"
 #include "foundation/qmk_string.h"
 #include "framework/com_object_root.h"
-#include "platform/owl_dc.h"
+#include "platform/owl/dc.h"
 #include "sdk/zeb_printout.h"
 
 class ZEBPrintout : public IZEBPrintoutEx, public IZEBPrintoutType, public QMK::CComObjectRoot {

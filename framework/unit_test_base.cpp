@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/xqmk.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 HRESULT UnitTestBase::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace {
 

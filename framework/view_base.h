@@ -19,8 +19,8 @@
 #include "framework/message_handler.h"
 #include "framework/msg_id.h"
 #include "framework/proxy_event_handler.h"
-#include "platform/owl_module.h"
-#include "platform/owl_window.h"
+#include "platform/owl/module.h"
+#include "platform/owl/window.h"
 #include "sdk/zeb_document.h"
 #include "sdk/zeb_view.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/log_sink.h"
 #include "foundation/storage_stream.h"
 #include "foundation/xqmk.h"
-#include "platform/stream.h"
+#include "platform/com/stream.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/win32/dialog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto parsed = platform::ParseDialogTemplate(std::span<const BYTE>(data, size));

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/menu.h"
+#include "platform/win32/menu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const BYTE> bytes(data, size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/owl_uihelper.h"
+#include "platform/owl/uihelper.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (HBITMAP bitmap = platform::owl::CreateBitmapFromPackedDib(std::span<const BYTE>(data, size))) {

@@ -8,7 +8,7 @@
 
 #include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 #include "sdk/recording_services.h"
 
 namespace Kymora {

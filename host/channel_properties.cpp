@@ -3,8 +3,8 @@
 #include <string>
 
 #include "foundation/qmk_string.h"
-#include "platform/codepage.h"
-#include "platform/com_object.h"
+#include "platform/com/codepage.h"
+#include "platform/com/com_object.h"
 
 namespace Kymora {
 namespace {

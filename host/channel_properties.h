@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/recording/recording.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/recording_services.h"
 
 namespace Kymora {

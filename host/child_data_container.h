@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/child_data.h"
 #include "sdk/recording_services.h"
 

@@ -22,7 +22,7 @@
 #include "host/recording/recording_import.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/spike_detect.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 namespace {
 

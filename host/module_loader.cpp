@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "host/framework/zeb_registry.h"
-#include "platform/class_registry.h"
-#include "platform/codepage.h"
-#include "platform/library.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/codepage.h"
+#include "platform/com/library.h"
 
 namespace kymora {
 

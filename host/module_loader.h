@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace kymora {
 

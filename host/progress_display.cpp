@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 namespace Kymora {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/progress_display.h"
 
 namespace Kymora {

@@ -7,7 +7,7 @@
 
 #include "foundation/qmk_string.h"
 #include "host/channel_properties.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 #include "sdk/calc_enum.h"
 #include "sdk/qmk_string_interface.h"
 

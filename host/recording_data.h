@@ -12,7 +12,7 @@
 #include "host/calc_engine.h"
 #include "host/child_data_container.h"
 #include "host/recording/recording.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/recording_services.h"
 
 namespace Kymora {

@@ -10,7 +10,7 @@
 #include "host/calc_engine.h"
 #include "host/recording/recording.h"
 #include "host/recording_data.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/recording_services.h"
 #include "sdk/zeb_document.h"
 

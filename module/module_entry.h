@@ -2,7 +2,7 @@
 // (DllMain) and the registration of the module's class objects (DllRegisterClassObjects).
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 constexpr DWORD DLL_PROCESS_DETACH = 0;
 constexpr DWORD DLL_PROCESS_ATTACH = 1;

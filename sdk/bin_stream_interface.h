@@ -3,7 +3,7 @@
 // QMK::BinOStream implement them; every slot answers S_OK while the stream is good, E_FAIL after.
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 
 // Reserved slots keep the later ones in place; implementations answer them E_NOTIMPL.

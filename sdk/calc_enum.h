@@ -3,7 +3,7 @@
 // source reader uses its Seek when a sample source is itself a calculation.
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/recording_services.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/oleauto.h"
+#include "platform/com/oleauto.h"
 #include "sdk/calc_enum.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_framework.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 struct IKymoDataChildData : IUnknown {
   static constexpr IID kIid = MakeGuid("{D14754F8-65A9-4EF3-9D7B-1C7070A4FBE8}");

@@ -2,7 +2,7 @@
 // the settings it reads, and the version report of a pre-release module.
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 
 // The class id under which the host registers its application object.

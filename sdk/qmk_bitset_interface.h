@@ -2,7 +2,7 @@
 // printouts, channel sets).
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 struct IQMKBitset : IUnknown {
   static constexpr IID kIid = MakeGuid("{0ED42EEC-5E8E-4D50-83DA-BCD139B6BB40}");

@@ -2,7 +2,7 @@
 // boundaries. A module's string representation implements both in one vtable.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/com/oleauto.h"
 
 struct IQMKString;
 

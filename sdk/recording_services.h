@@ -6,7 +6,7 @@
 #include <compare>
 #include <cstddef>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 
 struct IOnlineDataSink;

@@ -3,7 +3,7 @@
 // record sources (host/recording) implement it.
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/recording_services.h"
 
 struct IFloatSampleSource : IUnknown {

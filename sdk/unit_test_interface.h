@@ -2,7 +2,7 @@
 // test runner lists, runs and reads back the tests through it.
 #pragma once
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 
 struct IUnitTest : IUnknown {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 
 // IZEBCommand: one command object.

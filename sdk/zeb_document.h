@@ -4,7 +4,7 @@
 // the client side (document_base.h); the host implements the rest.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/com/oleauto.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_framework.h"
 

@@ -3,7 +3,7 @@
 // CLSID_ZEBFrameWork answers the services, and framework class objects come by type id.
 #pragma once
 
-#include "platform/oleauto.h"
+#include "platform/com/oleauto.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/zeb_commands.h"
 #include "sdk/zeb_ids.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_string_interface.h"
 
 struct IMessage;

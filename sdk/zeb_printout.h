@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/gdi_types.h"
-#include "platform/unknown.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/com/unknown.h"
 #include "sdk/qmk_bitset_interface.h"
 
 struct IZEBPrintout : IUnknown {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/gdi_types.h"
-#include "platform/oleauto.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/com/oleauto.h"
 #include "sdk/zeb_document.h"
 #include "sdk/zeb_framework.h"
 

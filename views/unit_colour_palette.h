@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace Neuvane {
 

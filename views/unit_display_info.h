@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "foundation/qmk_string.h"
-#include "platform/gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace Neuvane {
 

@@ -12,7 +12,7 @@
 #include "analysis/detection/spike_sorter.h"
 #include "foundation/pointer_array.h"
 #include "foundation/qmk_string.h"
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 #include "sdk/recording_services.h"
 
 namespace EEH2 {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 #include "sdk/sample_source.h"
 
 namespace EEH {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 
 namespace Neuvane {
 

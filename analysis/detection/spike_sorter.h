@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "analysis/detection/spike_event.h"
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace Neuvane {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/guid.h"
+#include "platform/com/guid.h"
 
 namespace Neuvane {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win_types.h"
+#include "platform/com/win_types.h"
 #include "sdk/recording_services.h"
 
 namespace EEH2 {

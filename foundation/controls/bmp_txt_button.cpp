@@ -5,11 +5,11 @@
 #include <string>
 
 #include "foundation/controls/system_helpers.h"
-#include "platform/gdi.h"
-#include "platform/gdiplus.h"
-#include "platform/input.h"
-#include "platform/system_metrics.h"
-#include "platform/theme.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdiplus.h"
+#include "platform/win32/input.h"
+#include "platform/win32/system_metrics.h"
+#include "platform/win32/theme.h"
 
 namespace QMKControls {
 

@@ -13,8 +13,8 @@
 #include "foundation/controls/popup.h"
 #include "foundation/controls/ux_theme.h"
 #include "foundation/qmk_string.h"
-#include "platform/owl_glyph_button.h"
-#include "platform/system_info.h"
+#include "platform/owl/glyph_button.h"
+#include "platform/win32/system_info.h"
 
 namespace QMKControls {
 

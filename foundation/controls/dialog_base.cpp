@@ -1,7 +1,7 @@
 #include "foundation/controls/dialog_base.h"
 
 #include "foundation/controls/host_ui.h"
-#include "platform/owl_application.h"
+#include "platform/owl/application.h"
 
 namespace QMK {
 

@@ -3,7 +3,7 @@
 // language, the application's or else the host's.
 #pragma once
 
-#include "platform/owl_dialog.h"
+#include "platform/owl/dialog.h"
 
 namespace QMK {
 

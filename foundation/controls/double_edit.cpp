@@ -10,8 +10,8 @@
 #include "foundation/locale_info.h"
 #include "foundation/resource_string.h"
 #include "foundation/text_stream.h"
-#include "platform/message_box.h"
-#include "platform/owl_application.h"
+#include "platform/win32/message_box.h"
+#include "platform/owl/application.h"
 
 namespace {
 

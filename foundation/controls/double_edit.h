@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "foundation/qmk_string.h"
-#include "platform/owl_controls.h"
-#include "platform/owl_validator.h"
+#include "platform/owl/controls.h"
+#include "platform/owl/validator.h"
 
 // kDefaultEditPrecision: the significant digits of an edit field whose precision is below 1.
 inline constexpr int kDefaultEditPrecision = 9;

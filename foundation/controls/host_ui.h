@@ -4,7 +4,7 @@
 // foundation, so the module installs the answers when it loads.
 #pragma once
 
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 
 struct HostUiQueries {
   // Fills *language with the host's user-interface language; false when there is no host

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/frame_control.h"
-#include "platform/gdi.h"
-#include "platform/system_metrics.h"
-#include "platform/window.h"
+#include "platform/gdi/frame_control.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win32/system_metrics.h"
+#include "platform/win32/window.h"
 
 // ---------------------------------------------------------------------------------------------
 // SizableButtonGadget

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "platform/owl_gadget.h"
-#include "platform/owl_menu.h"
+#include "platform/owl/gadget.h"
+#include "platform/owl/menu.h"
 
 // SizableButtonGadget: the library's button gadget under the name the tool bars know it by.
 class SizableButtonGadget : public TButtonGadget {

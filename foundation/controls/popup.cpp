@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/controls/host_ui.h"
-#include "platform/owl_gadget.h"
-#include "platform/system_metrics.h"
+#include "platform/owl/gadget.h"
+#include "platform/win32/system_metrics.h"
 
 namespace QMK {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "foundation/qmk_string.h"
-#include "platform/owl_window.h"
+#include "platform/owl/window.h"
 
 namespace QMK {
 

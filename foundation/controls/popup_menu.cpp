@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string>
 
-#include "platform/frame_control.h"
-#include "platform/message_box.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/frame_control.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // reports it to its parent. The colour button of the unit dialog (colour_menu.h) is one.
 #pragma once
 
-#include "platform/owl_controls.h"
-#include "platform/owl_menu.h"
+#include "platform/owl/controls.h"
+#include "platform/owl/menu.h"
 
 // PopupMenuOptions: the option bits of a PopupMenu.
 enum PopupMenuOptions : int {

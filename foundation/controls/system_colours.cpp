@@ -1,6 +1,6 @@
 #include "foundation/controls/system_colours.h"
 
-#include "platform/system_metrics.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

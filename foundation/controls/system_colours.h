@@ -3,7 +3,7 @@
 // run; the analysis views fill their backgrounds with its button face.
 #pragma once
 
-#include "platform/gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 struct SystemColours {
   COLORREF buttonText;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
-#include "platform/owl_application.h"
-#include "platform/window.h"
+#include "platform/owl/application.h"
+#include "platform/win32/window.h"
 
 namespace {
 

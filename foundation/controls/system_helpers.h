@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/metafile.h"
-#include "platform/owl_dc.h"
-#include "platform/owl_gdi.h"
-#include "platform/system_info.h"
+#include "platform/gdi/metafile.h"
+#include "platform/owl/dc.h"
+#include "platform/owl/gdi.h"
+#include "platform/win32/system_info.h"
 
 // OSInfo: what the system reports about itself, read once per process.
 struct OSInfo {

@@ -3,9 +3,9 @@
 // wrappers answer as a system without themes would, so that callers draw their classic look.
 #pragma once
 
-#include "platform/gdi_types.h"
-#include "platform/owl_module.h"
-#include "platform/theme.h"
+#include "platform/gdi/gdi_types.h"
+#include "platform/owl/module.h"
+#include "platform/win32/theme.h"
 
 namespace QMKLinkingUtils {
 

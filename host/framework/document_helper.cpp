@@ -13,13 +13,13 @@
 #include "foundation/controls/system_helpers.h"
 #include "host/framework/framework_object.h"
 #include "host/framework/host_subject.h"
-#include "platform/codepage.h"
-#include "platform/gdi.h"
-#include "platform/gdi_recording.h"
-#include "platform/oleauto.h"
-#include "platform/print_dc.h"
-#include "platform/sync.h"
-#include "platform/system_info.h"
+#include "platform/com/codepage.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/com/oleauto.h"
+#include "platform/gdi/print_dc.h"
+#include "platform/com/sync.h"
+#include "platform/win32/system_info.h"
 
 namespace zeb {
 namespace {

@@ -14,7 +14,7 @@
 #include "host/framework/frame_site.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/own_class_object.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/zeb_document.h"
 #include "sdk/zeb_document_site.h"
 #include "sdk/zeb_view.h"

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <string>
 
-#include "platform/com_object.h"
-#include "platform/window.h"
+#include "platform/com/com_object.h"
+#include "platform/win32/window.h"
 #include "sdk/zeb_view.h"
 
 namespace zeb {

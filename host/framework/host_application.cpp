@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/class_registry.h"
-#include "platform/com_object.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/com_object.h"
 
 namespace zeb {
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "foundation/qmk_string.h"
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 
 namespace zeb {
 

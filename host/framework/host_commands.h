@@ -10,7 +10,7 @@
 
 #include "host/framework/own_class_object.h"
 #include "host/framework/zeb_registry.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace zeb {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/framework/zeb_registry.h"
-#include "platform/gdi_types.h"
+#include "platform/gdi/gdi_types.h"
 
 namespace zeb {
 

@@ -4,7 +4,7 @@
 // make them and notify through them.
 #pragma once
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/zeb_messages.h"
 
 namespace zeb {

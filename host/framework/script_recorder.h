@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/framework/zeb_registry.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace zeb {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "host/framework/own_class_object.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/zeb_view.h"
 
 namespace zeb {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/sample_source.h"
 
 namespace Kymora {

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 
 namespace kymora {
 

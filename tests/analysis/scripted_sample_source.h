@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "sdk/sample_source.h"
 
 namespace neuvane_test {

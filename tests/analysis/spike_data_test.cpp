@@ -15,7 +15,7 @@
 #include "foundation/log_sink.h"
 #include "foundation/xqmk.h"
 #include "framework/msg_id.h"
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 #include "tests/analysis/fake_analysis_host.h"
 #include "tests/analysis/stream_bytes.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 #include "tests/analysis/detector_oracle.h"
 
 namespace {

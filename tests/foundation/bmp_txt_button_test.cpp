@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_surface.h"
-#include "platform/input.h"
-#include "platform/resources.h"
-#include "platform/system_metrics.h"
-#include "platform/theme.h"
-#include "platform/timer.h"
+#include "platform/gdi/display_surface.h"
+#include "platform/win32/input.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/system_metrics.h"
+#include "platform/win32/theme.h"
+#include "platform/win32/timer.h"
 
 namespace {
 

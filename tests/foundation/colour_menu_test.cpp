@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/gdi_recording.h"
-#include "platform/menu.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/win32/menu.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "foundation/controls/host_ui.h"
-#include "platform/owl_application.h"
+#include "platform/owl/application.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "foundation/locale_info.h"
 #include "tests/foundation/child_process.h"
 #include "host/texts/host_strings.h"
-#include "platform/locale_info.h"
-#include "platform/message_box.h"
-#include "platform/owl_application.h"
-#include "platform/owl_dialog.h"
-#include "platform/ui_script.h"
+#include "platform/win32/locale_info.h"
+#include "platform/win32/message_box.h"
+#include "platform/owl/application.h"
+#include "platform/owl/dialog.h"
+#include "platform/win32/ui_script.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_surface.h"
-#include "platform/input.h"
-#include "platform/menu.h"
-#include "platform/resources.h"
-#include "platform/ui_script.h"
+#include "platform/gdi/display_surface.h"
+#include "platform/win32/input.h"
+#include "platform/win32/menu.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/ui_script.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_surface.h"
-#include "platform/gdi_recording.h"
-#include "platform/input.h"
-#include "platform/menu.h"
-#include "platform/message_box.h"
-#include "platform/system_metrics.h"
-#include "platform/timer.h"
-#include "platform/ui_script.h"
+#include "platform/gdi/display_surface.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/win32/input.h"
+#include "platform/win32/menu.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/system_metrics.h"
+#include "platform/win32/timer.h"
+#include "platform/win32/ui_script.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/controls/host_ui.h"
-#include "platform/gdi_recording.h"
-#include "platform/owl_gadget.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/owl/gadget.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/oleauto.h"
+#include "platform/com/oleauto.h"
 
 namespace {
 

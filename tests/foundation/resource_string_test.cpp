@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/texts/host_strings.h"
-#include "platform/owl_application.h"
-#include "platform/resources.h"
+#include "platform/owl/application.h"
+#include "platform/win32/resources.h"
 #include "resources/module_strings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system_metrics.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

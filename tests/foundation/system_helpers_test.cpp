@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/clipboard.h"
-#include "platform/owl_application.h"
+#include "platform/win32/clipboard.h"
+#include "platform/owl/application.h"
 
 namespace {
 

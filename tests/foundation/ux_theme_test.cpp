@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "tests/foundation/child_process.h"
 
 namespace {

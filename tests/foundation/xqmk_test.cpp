@@ -7,7 +7,7 @@
 
 #include "foundation/log_sink.h"
 #include "host/texts/host_strings.h"
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 
 namespace {
 

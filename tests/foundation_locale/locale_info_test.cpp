@@ -12,8 +12,8 @@
 #include "foundation/resource_string.h"
 #include "foundation/text_stream.h"
 #include "host/texts/host_strings.h"
-#include "platform/locale_info.h"
-#include "platform/message_box.h"
+#include "platform/win32/locale_info.h"
+#include "platform/win32/message_box.h"
 #include "tests/foundation/child_process.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/class_registry.h"
+#include "platform/com/class_registry.h"
 #include "sdk/zeb_framework.h"
 
 namespace framework_test {

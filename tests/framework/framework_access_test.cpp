@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "framework/msg_id.h"
-#include "platform/codepage.h"
-#include "platform/library.h"
-#include "platform/process.h"
+#include "platform/com/codepage.h"
+#include "platform/com/library.h"
+#include "platform/win32/process.h"
 #include "tests/framework/fake_framework.h"
 
 namespace {

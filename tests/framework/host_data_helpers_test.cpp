@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/controls/host_ui.h"
-#include "platform/class_registry.h"
-#include "platform/com_object.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/com_object.h"
 #include "sdk/channel_calculation.h"
 #include "sdk/recording_services.h"
 #include "sdk/zeb_document.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 #include "tests/framework/fake_framework.h"
 #include "tests/framework/fake_messages.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_recording.h"
-#include "platform/oleauto.h"
-#include "platform/print_dc.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/com/oleauto.h"
+#include "platform/gdi/print_dc.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "framework/msg_id.h"
-#include "platform/com_object.h"
-#include "platform/library.h"
+#include "platform/com/com_object.h"
+#include "platform/com/library.h"
 #include "tests/framework/fake_framework.h"
 
 namespace {

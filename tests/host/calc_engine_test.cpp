@@ -15,8 +15,8 @@
 #include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
 #include "host/module_loader.h"
-#include "platform/com_object.h"
-#include "platform/oleauto.h"
+#include "platform/com/com_object.h"
+#include "platform/com/oleauto.h"
 #include "sdk/sample_source.h"
 
 namespace {

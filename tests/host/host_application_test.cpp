@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/qmk_string.h"
-#include "platform/class_registry.h"
+#include "platform/com/class_registry.h"
 
 namespace {
 

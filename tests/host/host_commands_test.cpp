@@ -7,7 +7,7 @@
 
 #include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/library.h"
+#include "platform/com/library.h"
 #include "tests/host/recording_files.h"
 
 namespace {

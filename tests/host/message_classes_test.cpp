@@ -9,7 +9,7 @@
 #include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
 #include "host/module_loader.h"
-#include "platform/library.h"
+#include "platform/com/library.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 

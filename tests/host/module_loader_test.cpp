@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "host/framework/zeb_registry.h"
-#include "platform/class_registry.h"
-#include "platform/library.h"
-#include "platform/message_box.h"
+#include "platform/com/class_registry.h"
+#include "platform/com/library.h"
+#include "platform/win32/message_box.h"
 #include "sdk/calc_enum_class.h"
 
 namespace {

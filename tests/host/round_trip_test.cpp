@@ -10,8 +10,8 @@
 #include "host/module_loader.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
-#include "platform/com_object.h"
-#include "platform/window.h"
+#include "platform/com/com_object.h"
+#include "platform/win32/window.h"
 #include "sdk/zeb_view.h"
 #include "tests/host/testmodule/round_trip_ids.h"
 

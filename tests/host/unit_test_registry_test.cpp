@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/qmk_string.h"
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/class_registry.h"
+#include "platform/com/class_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/clipboard.h"
+#include "platform/win32/clipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/metafile.h"
-#include "platform/sync.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
+#include "platform/com/sync.h"
 
 namespace {
 

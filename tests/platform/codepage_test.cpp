@@ -1,11 +1,11 @@
-#include "platform/codepage.h"
+#include "platform/com/codepage.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "platform/sync.h"
+#include "platform/com/sync.h"
 
 namespace {
 

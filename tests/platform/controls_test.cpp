@@ -1,11 +1,11 @@
-#include "platform/controls.h"
+#include "platform/win32/controls.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/sync.h"
+#include "platform/com/sync.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

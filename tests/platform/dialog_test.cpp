@@ -1,14 +1,14 @@
-#include "platform/dialog.h"
+#include "platform/win32/dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/message_box.h"
-#include "platform/sync.h"
-#include "platform/ui_script.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/message_box.h"
+#include "platform/com/sync.h"
+#include "platform/win32/ui_script.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

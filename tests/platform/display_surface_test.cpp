@@ -1,12 +1,12 @@
-#include "platform/display_surface.h"
+#include "platform/gdi/display_surface.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/gdi.h"
+#include "platform/win32/system_metrics.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

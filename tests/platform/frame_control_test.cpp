@@ -1,13 +1,13 @@
-#include "platform/frame_control.h"
+#include "platform/gdi/frame_control.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/gdi_cairo.h"
-#include "platform/gdi_recording.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/gdi_cairo.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

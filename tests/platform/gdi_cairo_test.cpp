@@ -1,4 +1,4 @@
-#include "platform/gdi_cairo.h"
+#include "platform/gdi/gdi_cairo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
-#include "platform/gdi_recording.h"
+#include "platform/gdi/gdi_recording.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/gdi.h"
-#include "platform/sync.h"
-#include "platform/system_metrics.h"
+#include "platform/com/codepage.h"
+#include "platform/gdi/gdi.h"
+#include "platform/com/sync.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "platform/display_surface.h"
+#include "platform/gdi/display_surface.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/gdiplus.h"
+#include "platform/gdi/gdiplus.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_cairo.h"
-#include "platform/gdi_recording.h"
+#include "platform/gdi/gdi_cairo.h"
+#include "platform/gdi/gdi_recording.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/input.h"
+#include "platform/win32/input.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/sync.h"
+#include "platform/com/sync.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

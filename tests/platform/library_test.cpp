@@ -1,4 +1,4 @@
-#include "platform/library.h"
+#include "platform/com/library.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/codepage.h"
-#include "platform/sync.h"
+#include "platform/com/codepage.h"
+#include "platform/com/sync.h"
 
 namespace {
 

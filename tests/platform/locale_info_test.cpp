@@ -1,4 +1,4 @@
-#include "platform/locale_info.h"
+#include "platform/win32/locale_info.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/sync.h"
+#include "platform/com/sync.h"
 
 namespace {
 

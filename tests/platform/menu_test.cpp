@@ -1,13 +1,13 @@
-#include "platform/menu.h"
+#include "platform/win32/menu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/resources.h"
-#include "platform/sync.h"
-#include "platform/system_metrics.h"
-#include "platform/ui_script.h"
+#include "platform/win32/resources.h"
+#include "platform/com/sync.h"
+#include "platform/win32/system_metrics.h"
+#include "platform/win32/ui_script.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/message_table.h"
+#include "platform/win32/message_table.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/resources.h"
-#include "platform/sync.h"
+#include "platform/win32/resources.h"
+#include "platform/com/sync.h"
 
 namespace {
 

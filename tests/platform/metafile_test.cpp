@@ -1,4 +1,4 @@
-#include "platform/metafile.h"
+#include "platform/gdi/metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clipboard.h"
-#include "platform/gdi_cairo.h"
-#include "platform/gdi_recording.h"
+#include "platform/win32/clipboard.h"
+#include "platform/gdi/gdi_cairo.h"
+#include "platform/gdi/gdi_recording.h"
 
 namespace {
 

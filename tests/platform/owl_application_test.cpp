@@ -1,11 +1,11 @@
-#include "platform/owl_application.h"
+#include "platform/owl/application.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/window.h"
+#include "platform/win32/window.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/owl_controls.h"
+#include "platform/owl/controls.h"
 
 #include <gtest/gtest.h>
 

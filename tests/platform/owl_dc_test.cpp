@@ -1,4 +1,4 @@
-#include "platform/owl_dc.h"
+#include "platform/owl/dc.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/display_surface.h"
-#include "platform/gdi_recording.h"
-#include "platform/metafile.h"
-#include "platform/print_dc.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/display_surface.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/gdi/metafile.h"
+#include "platform/gdi/print_dc.h"
+#include "platform/win32/system_metrics.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/owl_dialog.h"
+#include "platform/owl/dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
-#include "platform/owl_controls.h"
-#include "platform/ui_script.h"
+#include "platform/win32/message_box.h"
+#include "platform/owl/controls.h"
+#include "platform/win32/ui_script.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

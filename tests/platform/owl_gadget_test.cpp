@@ -1,13 +1,13 @@
-#include "platform/owl_gadget.h"
+#include "platform/owl/gadget.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/display_surface.h"
-#include "platform/input.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/display_surface.h"
+#include "platform/win32/input.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

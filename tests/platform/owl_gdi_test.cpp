@@ -1,4 +1,4 @@
-#include "platform/owl_gdi.h"
+#include "platform/owl/gdi.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/gdi_recording.h"
-#include "platform/owl_dc.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/owl/dc.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "platform/owl_geometry.h"
+#include "platform/owl/geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "platform/resources.h"
-#include "platform/system_metrics.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

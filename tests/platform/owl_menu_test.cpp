@@ -1,9 +1,9 @@
-#include "platform/owl_menu.h"
+#include "platform/owl/menu.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/resources.h"
-#include "platform/ui_script.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/ui_script.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

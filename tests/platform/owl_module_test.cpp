@@ -1,4 +1,4 @@
-#include "platform/owl_module.h"
+#include "platform/owl/module.h"
 
 #include <gtest/gtest.h>
 

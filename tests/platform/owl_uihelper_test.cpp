@@ -1,4 +1,4 @@
-#include "platform/owl_uihelper.h"
+#include "platform/owl/uihelper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_recording.h"
-#include "platform/resources.h"
-#include "platform/system_metrics.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/win32/resources.h"
+#include "platform/win32/system_metrics.h"
 
 namespace {
 

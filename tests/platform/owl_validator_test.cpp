@@ -1,11 +1,11 @@
-#include "platform/owl_validator.h"
+#include "platform/owl/validator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/message_box.h"
-#include "platform/ui_script.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/ui_script.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

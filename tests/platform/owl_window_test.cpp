@@ -1,4 +1,4 @@
-#include "platform/owl_window.h"
+#include "platform/owl/window.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi_recording.h"
-#include "platform/owl_application.h"
-#include "platform/owl_controls.h"
-#include "platform/owner_draw.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/owl/application.h"
+#include "platform/owl/controls.h"
+#include "platform/win32/owner_draw.h"
 
 namespace {
 

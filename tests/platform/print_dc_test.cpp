@@ -1,4 +1,4 @@
-#include "platform/print_dc.h"
+#include "platform/gdi/print_dc.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <regex>
 #include <string>
 
-#include "platform/gdi.h"
-#include "platform/metafile.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/metafile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/resources.h"
+#include "platform/win32/resources.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/library.h"
-#include "platform/sync.h"
+#include "platform/com/library.h"
+#include "platform/com/sync.h"
 
 namespace {
 

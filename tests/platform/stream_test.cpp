@@ -1,4 +1,4 @@
-#include "platform/stream.h"
+#include "platform/com/stream.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

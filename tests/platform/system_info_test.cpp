@@ -1,10 +1,10 @@
-#include "platform/system_info.h"
+#include "platform/win32/system_info.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/sync.h"
+#include "platform/com/sync.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "platform/system_metrics.h"
+#include "platform/win32/system_metrics.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/window.h"
+#include "platform/win32/window.h"
 
 namespace {
 

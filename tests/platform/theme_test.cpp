@@ -1,13 +1,13 @@
-#include "platform/theme.h"
+#include "platform/win32/theme.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/gdi.h"
-#include "platform/gdi_recording.h"
-#include "platform/library.h"
-#include "platform/sync.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_recording.h"
+#include "platform/com/library.h"
+#include "platform/com/sync.h"
 
 namespace {
 

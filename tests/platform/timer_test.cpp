@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "platform/win32/timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ui_script.h"
+#include "platform/win32/ui_script.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/codepage.h"
-#include "platform/message_box.h"
+#include "platform/com/codepage.h"
+#include "platform/win32/message_box.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

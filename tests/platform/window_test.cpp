@@ -1,11 +1,11 @@
-#include "platform/window.h"
+#include "platform/win32/window.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/sync.h"
-#include "platform/system_metrics.h"
+#include "platform/com/sync.h"
+#include "platform/win32/system_metrics.h"
 #include "tests/platform/window_test_support.h"
 
 namespace {

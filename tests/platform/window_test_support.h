@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/input.h"
-#include "platform/timer.h"
-#include "platform/window.h"
+#include "platform/win32/input.h"
+#include "platform/win32/timer.h"
+#include "platform/win32/window.h"
 
 namespace window_testing {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/unknown.h"
+#include "platform/com/unknown.h"
 
 namespace round_trip {
 
