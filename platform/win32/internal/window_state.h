@@ -1,6 +1,7 @@
 // The window layer's shared state (windows, classes, queue, clock and timers, input) and the
-// helpers its sources share. Only platform/win32/window*.cpp, input.cpp, timer.cpp and
-// system_metrics.cpp include it; everything else uses the public headers.
+// helpers its sources share. Only platform/win32/window.cpp, window_*.cpp, input.cpp, timer.cpp
+// and system_metrics.cpp include it (the window sources' own helpers are in window_helpers.h);
+// everything else uses the public headers.
 #pragma once
 
 #include <array>
