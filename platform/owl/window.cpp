@@ -1,12 +1,12 @@
+// TWindow itself: its life and its family, registering and creating its window, binding the
+// object to the handle and StdWndProc, and the thin wrappers over the window's text, state,
+// place, painting, timers and messages.
 #include "platform/owl/window.h"
 
 #include <algorithm>
 
 #include "platform/com/codepage.h"
-#include "platform/gdi/gdi.h"
 #include "platform/owl/application.h"
-#include "platform/owl/controls.h"
-#include "platform/win32/owner_draw.h"
 #include "platform/win32/system_metrics.h"
 
 namespace {
@@ -25,20 +25,6 @@ thread_local std::exception_ptr suspendedException;
 HANDLE ProcToHandle(WNDPROC proc) { return reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(proc)); }
 WNDPROC HandleToProc(HANDLE handle) { return reinterpret_cast<WNDPROC>(reinterpret_cast<uintptr_t>(handle)); }
 WNDPROC CurrentProc(HWND hwnd) { return reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)); }
-
-bool Matches(const TResponseTableEntry& entry, const TEventHandler::TEventInfo& info) {
-  if (entry.Kind != info.Kind) return false;
-  switch (entry.Kind) {
-    case TEventKind::Message: return entry.Msg == info.Msg;
-    case TEventKind::Command:
-    case TEventKind::CommandEnable:
-    case TEventKind::ChildNotifyAllCodes: return entry.Id == info.Id;
-    case TEventKind::ChildNotify: return entry.Id == info.Id && entry.NotifyCode == info.NotifyCode;
-    case TEventKind::NotifyAtChild: return entry.NotifyCode == info.NotifyCode;
-    case TEventKind::End: return false;
-  }
-  return false;
-}
 
 bool SameClassName(HWND hwnd, LPCWSTR name) {
   char16_t actual[256];
@@ -62,14 +48,6 @@ void Suspend(std::exception_ptr exception) {
   if (!suspendedException) suspendedException = std::move(exception);
 }
 
-// The control object an owner-draw message of a parent is about: none for menu items and for
-// controls without a TControl object. A control being destroyed is a TWindow by then, so it is
-// not reached either.
-TControl* OwnerDrawnControl(UINT ctlType, HWND item) {
-  if (ctlType == ODT_MENU || !item) return nullptr;
-  return dynamic_cast<TControl*>(::GetWindowPtr(item));
-}
-
 // SetStyleBit(): sets or clears one bit of a style (a window not made yet keeps its state there).
 void SetStyleBit(DWORD& style, DWORD bit, bool on) {
   if (on) {
@@ -80,56 +58,6 @@ void SetStyleBit(DWORD& style, DWORD bit, bool on) {
 }
 
 }  // namespace
-
-// TCommandEnabler
-
-void TCommandEnabler::Enable(bool enable) {
-  enabled_ = enable;
-  handled_ = true;
-}
-
-void TCommandEnabler::SetText(LPCWSTR text) {
-  text_ = text ? text : u"";
-  hasText_ = true;
-  handled_ = true;
-}
-
-void TCommandEnabler::SetCheck(int state) {
-  check_ = state;
-  handled_ = true;
-}
-
-// TEventHandler
-
-const TResponseTable& TEventHandler::ResponseTable() {
-  static const TResponseTableEntry entries[] = {TResponseTableEntry{}};
-  static const TResponseTable* const bases[] = {nullptr};
-  static const TResponseTable table{entries, bases};
-  return table;
-}
-
-bool TEventHandler::Find(TEventInfo& info) {
-  info.Object = this;
-  return SearchEntries(GetResponseTable(), info);
-}
-
-LRESULT TEventHandler::Dispatch(const TEventInfo& info, WPARAM wParam, LPARAM lParam) {
-  if (!info.Entry || !info.Entry->Dispatcher || !info.Object) return 0;
-  return info.Entry->Dispatcher(*info.Object, wParam, lParam);
-}
-
-bool TEventHandler::SearchEntries(const TResponseTable& table, TEventInfo& info) {
-  for (const TResponseTableEntry* entry = table.Entries; entry && entry->Kind != TEventKind::End; ++entry) {
-    if (Matches(*entry, info)) {
-      info.Entry = entry;
-      return true;
-    }
-  }
-  for (const TResponseTable* const* base = table.Bases; base && *base; ++base) {
-    if (SearchEntries(**base, info)) return true;
-  }
-  return false;
-}
 
 // TWindow
 
@@ -471,158 +399,6 @@ LRESULT TWindow::ReceiveMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return WindowProc(message, wParam, lParam);
 }
 
-LRESULT TWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  return HandleMessage(message, wParam, lParam);
-}
-
-LRESULT TWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  struct EventScope {
-    EventScope(TWindow& w, const TCurrentEvent& event)
-        : window(w), alive(w.alive_), saved(w.currentEvent_), notifying(w.notifying_) {
-      window.currentEvent_ = event;
-      window.notifying_ = false;
-    }
-    ~EventScope() {
-      if (!*alive) return;
-      window.currentEvent_ = saved;
-      window.notifying_ = notifying;
-    }
-    TWindow& window;
-    std::shared_ptr<bool> alive;
-    TCurrentEvent saved;
-    bool notifying;
-  } scope(*this, TCurrentEvent{this, message, wParam, lParam});
-
-  if (message == WM_COMMAND) {
-    return EvCommand(LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-  }
-  if (message == WM_COMMAND_ENABLE) {
-    if (lParam) EvCommandEnable(*reinterpret_cast<TCommandEnabler*>(lParam));
-    return 0;
-  }
-  TEventInfo info(TEventKind::Message, message);
-  LRESULT result = Find(info) ? Dispatch(info, wParam, lParam) : DefaultProcessing();
-  if (message == WM_CREATE && result != -1 && *scope.alive) {
-    // Set-up runs however WM_CREATE was answered; a failure there fails the creation.
-    try {
-      PerformSetupAndTransfer();
-    } catch (...) {
-      result = -1;
-    }
-  }
-  return result;
-}
-
-LRESULT TWindow::CallDefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!handle_) return 0;
-  return CallWindowProcW(defaultProc_ ? defaultProc_ : &DefWindowProcW, handle_, message, wParam, lParam);
-}
-
-LRESULT TWindow::DefaultProcessing() {
-  if (notifying_) {
-    notifyPassOn_ = true;
-    return 0;
-  }
-  if (currentEvent_.Message == WM_COMMAND_ENABLE) return 0;
-  return CallDefaultProc(currentEvent_.Message, currentEvent_.Param1, currentEvent_.Param2);
-}
-
-LRESULT TWindow::ForwardMessage(HWND to, bool send) {
-  if (!to) return 0;
-  if (send) return SendMessageW(to, currentEvent_.Message, currentEvent_.Param1, currentEvent_.Param2);
-  return PostMessageW(to, currentEvent_.Message, currentEvent_.Param1, currentEvent_.Param2);
-}
-
-LRESULT TWindow::ForwardMessage(bool send) { return ForwardMessage(GetParentH(), send); }
-
-LRESULT TWindow::DispatchWithEvent(TWindow& window, const TEventInfo& info, const TCurrentEvent& event) {
-  // The handler's DefaultProcessing must see this message, not what its window handled last.
-  const std::shared_ptr<bool> alive = window.alive_;
-  const TCurrentEvent saved = window.currentEvent_;
-  window.currentEvent_ = event;
-  const LRESULT result = Dispatch(info, event.Param1, event.Param2);
-  if (*alive) window.currentEvent_ = saved;
-  return result;
-}
-
-LRESULT TWindow::RouteCommand(uint id, WPARAM wParam, LPARAM lParam) {
-  for (TWindow* window = this; window; window = window->Parent) {
-    TEventInfo info(TEventKind::Command, WM_COMMAND, id);
-    if (!window->Find(info)) continue;
-    if (window == this) {
-      Dispatch(info, wParam, lParam);
-    } else {
-      DispatchWithEvent(*window, info, TCurrentEvent{window, WM_COMMAND, wParam, lParam});
-    }
-    return 0;
-  }
-  if (TApplication* application = GetApplication()) {
-    TEventInfo info(TEventKind::Command, WM_COMMAND, id);
-    if (application->Find(info)) {
-      Dispatch(info, wParam, lParam);
-      return 0;
-    }
-  }
-  return DefaultProcessing();
-}
-
-LRESULT TWindow::RouteNotification(uint id, HWND hWndCtl, uint notifyCode, WPARAM wParam,
-                                   LPARAM lParam) {
-  TWindow* control = ::GetWindowPtr(hWndCtl);
-  if (control && control != this) {
-    TEventInfo info(TEventKind::NotifyAtChild, WM_COMMAND, 0, notifyCode);
-    if (control->Find(info)) {
-      const std::shared_ptr<bool> alive = control->alive_;
-      const TCurrentEvent saved = control->currentEvent_;
-      const bool savedNotifying = control->notifying_;
-      const bool savedPassOn = control->notifyPassOn_;
-      control->currentEvent_ = TCurrentEvent{control, WM_COMMAND, wParam, lParam};
-      control->notifying_ = true;
-      control->notifyPassOn_ = false;
-      Dispatch(info, wParam, lParam);
-      // A control that deleted itself has nothing more to say.
-      if (!*alive) return 0;
-      const bool passOn = control->notifyPassOn_;
-      control->currentEvent_ = saved;
-      control->notifying_ = savedNotifying;
-      control->notifyPassOn_ = savedPassOn;
-      if (!passOn) return 0;
-    }
-  }
-  TEventInfo notify(TEventKind::ChildNotify, WM_COMMAND, id, notifyCode);
-  if (Find(notify)) return Dispatch(notify, wParam, lParam), 0;
-  TEventInfo all(TEventKind::ChildNotifyAllCodes, WM_COMMAND, id);
-  if (Find(all)) return Dispatch(all, wParam, lParam), 0;
-  // A clicked button (BN_CLICKED is 0) is a command, as a menu item's would be.
-  if (notifyCode == 0) {
-    TEventInfo command(TEventKind::Command, WM_COMMAND, id);
-    if (Find(command)) return Dispatch(command, wParam, lParam), 0;
-  }
-  return DefaultProcessing();
-}
-
-LRESULT TWindow::EvCommand(uint id, HWND hWndCtl, uint notifyCode) {
-  const WPARAM wParam = MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(notifyCode));
-  const LPARAM lParam = reinterpret_cast<LPARAM>(hWndCtl);
-  if (hWndCtl) return RouteNotification(id, hWndCtl, notifyCode, wParam, lParam);
-  return RouteCommand(id, wParam, lParam);
-}
-
-void TWindow::EvCommandEnable(TCommandEnabler& commandEnabler) {
-  const LPARAM lParam = reinterpret_cast<LPARAM>(&commandEnabler);
-  for (TWindow* window = this; window; window = window->Parent) {
-    TEventInfo info(TEventKind::CommandEnable, WM_COMMAND_ENABLE, commandEnabler.Id);
-    if (!window->Find(info)) continue;
-    const std::shared_ptr<bool> alive = window->alive_;
-    DispatchWithEvent(*window, info, TCurrentEvent{window, WM_COMMAND_ENABLE, 0, lParam});
-    if (commandEnabler.GetHandled() || !*alive) return;
-  }
-  if (TApplication* application = GetApplication()) {
-    TEventInfo info(TEventKind::CommandEnable, WM_COMMAND_ENABLE, commandEnabler.Id);
-    if (application->Find(info)) Dispatch(info, 0, lParam);
-  }
-}
-
 // Family
 
 HWND TWindow::GetParentH() const {
@@ -882,139 +658,6 @@ bool TWindow::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
 LRESULT TWindow::SendDlgItemMessage(int id, UINT message, WPARAM wParam, LPARAM lParam) const {
   return handle_ ? SendDlgItemMessageW(handle_, id, message, wParam, lParam) : 0;
 }
-
-// Default handlers
-
-int TWindow::EvCreate(CREATESTRUCTW&) { return static_cast<int>(DefaultProcessing()); }
-
-void TWindow::EvClose() {
-  if (IsFlagSet(wfAlias)) {
-    if (CanClose()) DefaultProcessing();
-    return;
-  }
-  CloseWindow();
-}
-
-void TWindow::EvDestroy() {
-  if (IsFlagSet(wfMainWindow)) PostQuitMessage(0);
-  DefaultProcessing();
-}
-
-void TWindow::EvPaint() {
-  if (IsFlagSet(wfAlias) || IsFlagSet(wfPredefinedClass)) {
-    DefaultProcessing();
-    return;
-  }
-  const HWND hwnd = handle_;
-  PAINTSTRUCT paint{};
-  BeginPaint(hwnd, &paint);
-  // EndPaint after the DC object has put its objects back, even when Paint throws.
-  struct EndPaintScope {
-    ~EndPaintScope() { EndPaint(hwnd, &paint); }
-    HWND hwnd;
-    PAINTSTRUCT& paint;
-  } endPaint{hwnd, paint};
-  TDC dc(paint.hdc);
-  TRect rect(paint.rcPaint);
-  Paint(dc, paint.fErase != 0, rect);
-}
-
-bool TWindow::EvEraseBkgnd(HDC dc) {
-  if (bkgndColor_ == TColor::None) return DefaultProcessing() != 0;
-  if (bkgndColor_ == TColor::Transparent) return true;
-  const RECT client = GetClientRect();
-  const HBRUSH brush = CreateSolidBrush(bkgndColor_.GetValue());
-  FillRect(dc, &client, brush);
-  DeleteObject(brush);
-  return true;
-}
-
-void TWindow::EvSize(uint, const TSize&) { DefaultProcessing(); }
-void TWindow::EvMove(const TPoint&) { DefaultProcessing(); }
-bool TWindow::EvWindowPosChanging(WINDOWPOS&) { return DefaultProcessing() != 0; }
-void TWindow::EvWindowPosChanged(const WINDOWPOS&) { DefaultProcessing(); }
-void TWindow::EvMouseMove(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvLButtonDown(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvLButtonUp(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvLButtonDblClk(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvRButtonDown(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvRButtonUp(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvRButtonDblClk(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvMButtonDown(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvMButtonUp(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvMouseHover(uint, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvMouseLeave() { DefaultProcessing(); }
-void TWindow::EvMouseWheel(uint, int, const TPoint&) { DefaultProcessing(); }
-void TWindow::EvCaptureChanged(HWND) { DefaultProcessing(); }
-void TWindow::EvCancelMode() { DefaultProcessing(); }
-uint TWindow::EvNCHitTest(const TPoint&) { return static_cast<uint>(DefaultProcessing()); }
-bool TWindow::EvSetCursor(HWND, uint, uint) { return DefaultProcessing() != 0; }
-uint TWindow::EvMouseActivate(HWND, uint, uint) { return static_cast<uint>(DefaultProcessing()); }
-void TWindow::EvActivate(uint, bool, HWND) { DefaultProcessing(); }
-void TWindow::EvTimer(uint) { DefaultProcessing(); }
-void TWindow::EvSetFocus(HWND) { DefaultProcessing(); }
-void TWindow::EvKillFocus(HWND) { DefaultProcessing(); }
-void TWindow::EvKeyDown(uint, uint, uint) { DefaultProcessing(); }
-void TWindow::EvKeyUp(uint, uint, uint) { DefaultProcessing(); }
-void TWindow::EvChar(uint, uint, uint) { DefaultProcessing(); }
-void TWindow::EvSysKeyDown(uint, uint, uint) { DefaultProcessing(); }
-void TWindow::EvSysKeyUp(uint, uint, uint) { DefaultProcessing(); }
-uint TWindow::EvGetDlgCode(const MSG*) { return static_cast<uint>(DefaultProcessing()); }
-void TWindow::EvContextMenu(HWND, int, int) { DefaultProcessing(); }
-void TWindow::EvInitMenuPopup(HMENU, uint, bool) { DefaultProcessing(); }
-void TWindow::EvMenuSelect(uint, uint, HMENU) { DefaultProcessing(); }
-void TWindow::EvSysCommand(uint, const TPoint&) { DefaultProcessing(); }
-// The structures are the sender's, passed on to the control to fill in or draw from.
-void TWindow::EvDrawItem(uint, const DRAWITEMSTRUCT& drawInfo) {
-  if (TControl* control = OwnerDrawnControl(drawInfo.CtlType, drawInfo.hwndItem)) {
-    control->DrawItem(const_cast<DRAWITEMSTRUCT&>(drawInfo));
-    return;
-  }
-  DefaultProcessing();
-}
-
-// WM_MEASUREITEM names no window: the control is the child of that id. A list measures its
-// items while it is being created, before its object has the window, so a child object of
-// that id without a window yet is asked too.
-void TWindow::EvMeasureItem(uint, MEASUREITEMSTRUCT& measureInfo) {
-  TControl* control = nullptr;
-  if (measureInfo.CtlType != ODT_MENU) {
-    const int id = static_cast<int>(measureInfo.CtlID);
-    control = OwnerDrawnControl(measureInfo.CtlType, GetDlgItem(id));
-    if (!control) {
-      control = dynamic_cast<TControl*>(
-          FirstThat([id](TWindow& child) { return !child.GetHandle() && child.Attr.Id == id; }));
-    }
-  }
-  if (control) {
-    control->MeasureItem(measureInfo);
-    return;
-  }
-  DefaultProcessing();
-}
-
-int TWindow::EvCompareItem(uint, const COMPAREITEMSTRUCT& compareInfo) {
-  if (TControl* control = OwnerDrawnControl(compareInfo.CtlType, compareInfo.hwndItem))
-    return control->CompareItem(const_cast<COMPAREITEMSTRUCT&>(compareInfo));
-  return static_cast<int>(DefaultProcessing());
-}
-
-void TWindow::EvDeleteItem(uint, const DELETEITEMSTRUCT& deleteInfo) {
-  if (TControl* control = OwnerDrawnControl(deleteInfo.CtlType, deleteInfo.hwndItem)) {
-    control->DeleteItem(const_cast<DELETEITEMSTRUCT&>(deleteInfo));
-    return;
-  }
-  DefaultProcessing();
-}
-HBRUSH TWindow::EvCtlColor(HDC, HWND, uint) { return reinterpret_cast<HBRUSH>(DefaultProcessing()); }
-void TWindow::EvHScroll(uint, uint, HWND) { DefaultProcessing(); }
-void TWindow::EvVScroll(uint, uint, HWND) { DefaultProcessing(); }
-void TWindow::EvSysColorChange() { DefaultProcessing(); }
-void TWindow::EvThemeChanged() { DefaultProcessing(); }
-void TWindow::EvEnable(bool) { DefaultProcessing(); }
-void TWindow::EvShowWindow(bool, uint) { DefaultProcessing(); }
-void TWindow::EvSetFont(HFONT, bool) { DefaultProcessing(); }
-HFONT TWindow::EvGetFont() { return reinterpret_cast<HFONT>(DefaultProcessing()); }
 
 namespace platform {
 
