@@ -14,13 +14,12 @@ namespace {
 // A check box's square and a radio button's circle, in pixels.
 constexpr int kCheckBoxSize = 13;
 
-struct ButtonData {
+struct ButtonData : ControlData {
   WPARAM check = BST_UNCHECKED;
   bool pushed = false;
   bool focused = false;
   bool tracking = false;  // the left button went down on it and it holds the capture
   bool spaceDown = false;
-  HFONT font = nullptr;
 };
 
 DWORD ButtonType(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
@@ -167,20 +166,9 @@ void PaintButton(HWND hwnd, const ButtonData& data) {
   }
 }
 
-}  // namespace
-
-LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    if (!Attach<ButtonData>(hwnd)) return FALSE;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  ButtonData* data = DataOf<ButtonData>(hwnd);
-  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+LRESULT ButtonMessage(HWND hwnd, ButtonData* data, UINT message, WPARAM wParam, LPARAM lParam) {
   const DWORD type = ButtonType(hwnd);
   switch (message) {
-    case WM_NCDESTROY:
-      Detach<ButtonData>(hwnd);
-      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE:
       switch (type) {
         case BS_DEFPUSHBUTTON:
@@ -257,16 +245,9 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       if (StyleOf(hwnd) & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
       return 0;
-    case WM_SETTEXT: {
-      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return done;
-    }
     case WM_PAINT:
       PaintButton(hwnd, *data);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case BM_GETCHECK:
       return IsCheckable(type) ? static_cast<LRESULT>(data->check) : 0;
     case BM_SETCHECK: {
@@ -297,8 +278,14 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (IsWindowEnabled(hwnd) && type != BS_GROUPBOX) ClickButton(hwnd);
       return 0;
     default:
-      return CommonMessage(hwnd, message, wParam, lParam, &data->font);
+      return DefControlProc(hwnd, data, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ControlProc<ButtonData>(hwnd, message, wParam, lParam, ButtonMessage);
 }
 
 }  // namespace platform::controls

@@ -78,15 +78,7 @@ void SetDropped(HWND hwnd, ListData* list, bool dropped) {
   Notify(hwnd, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
 }
 
-}  // namespace
-
-LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    if (!Attach<ComboData>(hwnd)) return FALSE;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  ComboData* data = DataOf<ComboData>(hwnd);
-  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+LRESULT ComboMessage(HWND hwnd, ComboData* data, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT answer = 0;
   bool selectionChanged = false;
   if (ListMessage(hwnd, data, kComboMessages, StyleOf(hwnd) & CBS_SORT, message, wParam, lParam, &answer,
@@ -95,9 +87,6 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return answer;
   }
   switch (message) {
-    case WM_NCDESTROY:
-      Detach<ComboData>(hwnd);
-      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_CREATE: {
       // The window keeps the closed field's height; the template's height is the list's.
       RECT r;
@@ -167,22 +156,16 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETTEXT: {
       // A drop-down list shows only its items: a text that is one of them selects it.
-      if (ComboType(hwnd) == CBS_DROPDOWNLIST) {
-        const LRESULT found = FindItem(*data, -1, reinterpret_cast<LPCWSTR>(lParam), true, CB_ERR);
-        if (found == CB_ERR) return CB_ERR;
-        data->selection = static_cast<int>(found);
-        ShowComboSelection(hwnd, *data);
-        return TRUE;
-      }
-      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return done;
+      if (ComboType(hwnd) != CBS_DROPDOWNLIST) return DefControlProc(hwnd, data, message, wParam, lParam);
+      const LRESULT found = FindItem(*data, -1, reinterpret_cast<LPCWSTR>(lParam), true, CB_ERR);
+      if (found == CB_ERR) return CB_ERR;
+      data->selection = static_cast<int>(found);
+      ShowComboSelection(hwnd, *data);
+      return TRUE;
     }
     case WM_PAINT:
       PaintCombo(hwnd, *data, data->focused);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case CB_SHOWDROPDOWN:
       SetDropped(hwnd, data, wParam != 0);
       return TRUE;
@@ -194,8 +177,14 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_GETITEMHEIGHT:
       return static_cast<INT>(wParam) == -1 ? kComboFieldHeight - 6 : kItemHeight;
     default:
-      return CommonMessage(hwnd, message, wParam, lParam, &data->font);
+      return DefControlProc(hwnd, data, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ControlProc<ComboData>(hwnd, message, wParam, lParam, ComboMessage);
 }
 
 }  // namespace platform::controls

@@ -14,12 +14,11 @@ namespace {
 // A single-line edit starts with this limit, as on Windows; EM_LIMITTEXT 0 lifts it.
 constexpr size_t kDefaultEditLimit = 32767;
 
-struct EditData {
+struct EditData : ControlData {
   size_t selStart = 0;  // selStart <= selEnd; the caret is at selEnd
   size_t selEnd = 0;
   size_t limit = kDefaultEditLimit;
   bool modified = false;
-  HFONT font = nullptr;
 };
 
 void NotifyEditChanged(HWND hwnd) {
@@ -130,19 +129,8 @@ void PaintEdit(HWND hwnd, const EditData& data) {
             align | DT_NOPREFIX | ((style & ES_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE));
 }
 
-}  // namespace
-
-LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    if (!Attach<EditData>(hwnd)) return FALSE;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  EditData* data = DataOf<EditData>(hwnd);
-  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+LRESULT EditMessage(HWND hwnd, EditData* data, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCDESTROY:
-      Detach<EditData>(hwnd);
-      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if ((StyleOf(hwnd) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN))
@@ -178,8 +166,6 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT:
       PaintEdit(hwnd, *data);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     case EM_GETSEL: {
       const size_t size = TextOf(hwnd).size();
       const size_t start = std::min(data->selStart, size);
@@ -235,8 +221,14 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case EM_EMPTYUNDOBUFFER:
       return 0;
     default:
-      return CommonMessage(hwnd, message, wParam, lParam, &data->font);
+      return DefControlProc(hwnd, data, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ControlProc<EditData>(hwnd, message, wParam, lParam, EditMessage);
 }
 
 }  // namespace platform::controls

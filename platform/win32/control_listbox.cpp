@@ -35,15 +35,7 @@ void SelectByUser(HWND hwnd, ListData* list, int index) {
   if (StyleOf(hwnd) & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);
 }
 
-}  // namespace
-
-LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    if (!Attach<ListBoxData>(hwnd)) return FALSE;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  ListBoxData* data = DataOf<ListBoxData>(hwnd);
-  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+LRESULT ListBoxMessage(HWND hwnd, ListBoxData* data, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT answer = 0;
   bool selectionChanged = false;
   if (ListMessage(hwnd, data, kListMessages, StyleOf(hwnd) & LBS_SORT, message, wParam, lParam, &answer,
@@ -52,11 +44,11 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return answer;
   }
   switch (message) {
-    case WM_NCDESTROY:
-      Detach<ListBoxData>(hwnd);
-      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETTEXT:
+      // A list box shows its items, never its text: nothing to repaint.
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       if (!(data = DataOf<ListBoxData>(hwnd))) return 0;
@@ -105,8 +97,6 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       PaintItems(paint.dc(), *data, paint.client(), data->focused);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
     case LB_GETSEL:
       if (!InRange(*data, static_cast<INT>(wParam))) return LB_ERR;
       return static_cast<INT>(wParam) == data->selection ? 1 : 0;
@@ -120,8 +110,14 @@ LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case LB_GETITEMHEIGHT:
       return kItemHeight;
     default:
-      return CommonMessage(hwnd, message, wParam, lParam, &data->font);
+      return DefControlProc(hwnd, data, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ControlProc<ListBoxData>(hwnd, message, wParam, lParam, ListBoxMessage);
 }
 
 }  // namespace platform::controls

@@ -7,9 +7,8 @@
 namespace platform::controls {
 namespace {
 
-struct StaticData {
-  HFONT font = nullptr;
-};
+// A static keeps nothing of its own but the font.
+using StaticData = ControlData;
 
 void PaintStatic(HWND hwnd, const StaticData& data) {
   const DWORD style = StyleOf(hwnd);
@@ -53,19 +52,8 @@ void PaintStatic(HWND hwnd, const StaticData& data) {
   DrawTextW(dc, text.c_str(), -1, &r, format);
 }
 
-}  // namespace
-
-LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    if (!Attach<StaticData>(hwnd)) return FALSE;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  StaticData* data = DataOf<StaticData>(hwnd);
-  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+LRESULT StaticMessage(HWND hwnd, StaticData* data, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_NCDESTROY:
-      Detach<StaticData>(hwnd);
-      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_STATIC;
     case WM_NCHITTEST:
@@ -76,19 +64,18 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (StyleOf(hwnd) & SS_NOTIFY) Notify(hwnd, STN_DBLCLK);
       return 0;
-    case WM_SETTEXT: {
-      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return done;
-    }
     case WM_PAINT:
       PaintStatic(hwnd, *data);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return CommonMessage(hwnd, message, wParam, lParam, &data->font);
+      return DefControlProc(hwnd, data, message, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ControlProc<StaticData>(hwnd, message, wParam, lParam, StaticMessage);
 }
 
 }  // namespace platform::controls

@@ -1,5 +1,5 @@
 // What the system controls share: the class registration, text and notification helpers,
-// the painting frame and the messages they answer alike. Each control's procedure has its own source
+// the painting frame and the default handler. Each control's procedure has its own source
 // (control_button.cpp, control_edit.cpp, ...); they meet in internal/control_state.h.
 #include "platform/win32/controls.h"
 
@@ -106,14 +106,21 @@ void DrawOwnerItem(HWND hwnd, UINT type, UINT state) {
   EndPaint(hwnd, &paint);
 }
 
-LRESULT CommonMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, HFONT* font) {
+LRESULT DefControlProc(HWND hwnd, ControlData* data, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SETTEXT: {
+      const LRESULT done = DefWindowProcW(hwnd, message, wParam, lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return done;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT fills the background itself
     case WM_SETFONT:
-      *font = reinterpret_cast<HFONT>(wParam);
+      data->font = reinterpret_cast<HFONT>(wParam);
       if (lParam) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(*font);
+      return reinterpret_cast<LRESULT>(data->font);
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;

@@ -15,13 +15,12 @@ struct ListItem {
   ULONG_PTR data = 0;
 };
 
-struct ListData {
+struct ListData : ControlData {
   std::vector<ListItem> items;
   int selection = -1;
   int top = 0;
   bool dropped = false;
   size_t editLimit = kLiftedEditLimit;
-  HFONT font = nullptr;
 };
 
 inline int CountOf(const ListData& list) { return static_cast<int>(list.items.size()); }

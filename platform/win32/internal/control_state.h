@@ -1,5 +1,6 @@
 // What the system controls' sources share: per-window data behind the window extra bytes, text
-// and notification helpers, the painting frame, and the messages every control answers alike. Only platform/win32/controls.cpp and control_*.cpp include it.
+// and notification helpers, the painting frame, and the default handler every control falls
+// back to. Only platform/win32/controls.cpp and control_*.cpp include it.
 #pragma once
 
 #include <new>
@@ -40,6 +41,11 @@ void Notify(HWND hwnd, WORD code);
 // HandleDialogKey refuses every other key.
 bool ForwardDialogKey(HWND hwnd, WPARAM key, bool arrows = false);
 
+// What every control's data holds; each control's own data derives from it.
+struct ControlData {
+  HFONT font = nullptr;
+};
+
 // Per-window data lives behind a pointer in the class's window extra bytes.
 template <class Data>
 Data* DataOf(HWND hwnd) {
@@ -62,9 +68,27 @@ void Detach(HWND hwnd) {
   SetWindowLongPtrW(hwnd, 0, 0);
 }
 
-// WM_SETFONT, WM_GETFONT and WM_ENABLE, as every control answers them; the rest go to
-// DefWindowProcW.
-LRESULT CommonMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, HFONT* font);
+// The messages every control answers alike (text, background, font, enabling); the rest go
+// to DefWindowProcW. A control's procedure falls back to it for what it does not handle.
+LRESULT DefControlProc(HWND hwnd, ControlData* data, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The frame of every control's procedure: its data is made on WM_NCCREATE (no data, no
+// window) and freed on WM_NCDESTROY; handle sees every other message while the data lives.
+template <class Data>
+LRESULT ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                    LRESULT (*handle)(HWND, Data*, UINT, WPARAM, LPARAM)) {
+  if (message == WM_NCCREATE) {
+    if (!Attach<Data>(hwnd)) return FALSE;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  Data* data = DataOf<Data>(hwnd);
+  if (!data) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    Detach<Data>(hwnd);
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return handle(hwnd, data, message, wParam, lParam);
+}
 
 // Painting with the control's font and the colours its parent chooses (WM_CTLCOLOR*).
 class ControlPaint {
