@@ -232,7 +232,7 @@ class CalcEngine::HostContext final : public IRecordingObject {
     }
     HRESULT AttachChildData(uint32_t, IUnknown*) override { return E_NOTIMPL; }
     // Slot 15: the child data of a type id; the engine's recording holds none.
-    virtual HRESULT GetChildData(uint32_t, uint32_t, IUnknown** out) {
+    HRESULT GetChildData(uint32_t, uint32_t, IUnknown** out) override {
       if (out) *out = nullptr;
       return S_FALSE;
     }

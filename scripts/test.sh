@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: scripts/test.sh [--sanitize].
+# Installs what is missing, builds and runs every test: scripts/test.sh [--sanitize | --clang]
+# (any option of scripts/build.sh picks the tree).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -1,187 +1,22 @@
-// The cairo back end: pixels (own line rasteriser for cosmetic lines, mix modes done on the
-// pixels through coverage masks), SVG and PDF surfaces, and text through Pango.
+// The cairo back end's raster device: pixels, with our own line rasteriser for cosmetic lines and
+// mix modes done on the pixels through coverage masks; the image DC and PNG files. Text is in
+// gdi_cairo_text.cpp, SVG and PDF surfaces in gdi_cairo_vector.cpp.
 #include "platform/gdi/gdi_cairo.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
-#include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <numbers>
 
-#include "platform/com/codepage.h"
 #include "platform/gdi/gdi_device.h"
+#include "platform/gdi/internal/cairo_drawing.h"
 #include "platform/com/sync.h"
 
 namespace platform {
-
-std::string FontFamilyFor(std::u16string_view face, BYTE pitchAndFamily) {
-  std::string name;
-  for (char16_t c : face)
-    name.push_back(c < 0x80 ? static_cast<char>(std::tolower(static_cast<int>(c))) : '?');
-  static constexpr const char* mono[] = {"courier new",     "courier",  "consolas",
-                                         "lucida console",  "fixedsys", "terminal",
-                                         "dejavu sans mono"};
-  static constexpr const char* serif[] = {"times new roman", "times", "georgia", "dejavu serif"};
-  for (const char* m : mono)
-    if (name == m) return "DejaVu Sans Mono";
-  for (const char* s : serif)
-    if (name == s) return "DejaVu Serif";
-  if (name.empty() || name == "system") {
-    if ((pitchAndFamily & 0x3) == FIXED_PITCH || (pitchAndFamily & 0xF0) == FF_MODERN)
-      return "DejaVu Sans Mono";
-    if ((pitchAndFamily & 0xF0) == FF_ROMAN) return "DejaVu Serif";
-  }
-  return "DejaVu Sans";
-}
-
 namespace gdi {
 namespace {
-
-// One font map for the process: Pango's maps are costly to build and are kept to the end.
-PangoFontMap* FontMap() {
-  static PangoFontMap* map = pango_cairo_font_map_new();
-  return map;
-}
-
-std::mutex& PangoMutex() {
-  static std::mutex* mutex = new std::mutex;  // never destroyed: DCs may be deleted at exit
-  return *mutex;
-}
-
-constexpr double kMaxEm = 4000;  // pixels; larger fonts are drawn at this size
-
-class PangoMeasurer final : public TextMeasurer {
- public:
-  // The Pango context is made on first use: DCs that never show text never load fonts.
-  explicit PangoMeasurer(bool vector) : vector_(vector) {}
-  ~PangoMeasurer() override {
-    if (!context_) return;
-    std::lock_guard lock(PangoMutex());
-    g_object_unref(context_);
-  }
-  PangoMeasurer(const PangoMeasurer&) = delete;
-  PangoMeasurer& operator=(const PangoMeasurer&) = delete;
-
-  // Layout(): a new layout of the text in the font; the caller holds the Pango lock and unrefs
-  // the layout.
-  PangoLayout* Layout(const FontRequest& font, std::u16string_view text) {
-    PangoFontDescription* description = Description(font);
-    PangoLayout* layout = pango_layout_new(Context());
-    pango_layout_set_font_description(layout, description);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    if (font.underline || font.strikeOut) {
-      PangoAttrList* attributes = pango_attr_list_new();
-      if (font.underline)
-        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-      if (font.strikeOut) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
-      pango_layout_set_attributes(layout, attributes);
-      pango_attr_list_unref(attributes);
-    }
-    const std::string utf8 = Utf16ToUtf8(text);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-    pango_font_description_free(description);
-    return layout;
-  }
-
-  FontMetrics Metrics(const FontRequest& font) override {
-    std::lock_guard lock(PangoMutex());
-    PangoFontDescription* description = Description(font);
-    PangoFontMetrics* metrics = pango_context_get_metrics(Context(), description, nullptr);
-    FontMetrics m;
-    m.ascent =
-        static_cast<int>(std::lround(pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE)));
-    m.descent = static_cast<int>(
-        std::lround(pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)));
-    m.height = m.ascent + m.descent;
-    m.internalLeading = std::max(0, m.height - static_cast<int>(std::lround(Em(font))));
-    m.aveCharWidth = std::max(
-        1, static_cast<int>(std::lround(pango_font_metrics_get_approximate_char_width(metrics) /
-                                        double(PANGO_SCALE))));
-    m.maxCharWidth = std::max(m.aveCharWidth * 2, static_cast<int>(std::lround(Em(font))));
-    pango_font_metrics_unref(metrics);
-    pango_font_description_free(description);
-    return m;
-  }
-
-  int Width(const FontRequest& font, std::u16string_view text) override {
-    if (text.empty()) return 0;
-    std::lock_guard lock(PangoMutex());
-    PangoLayout* layout = Layout(font, text);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    return static_cast<int>(std::lround(logical.width / double(PANGO_SCALE)));
-  }
-
- private:
-  // Em(): the character height in pixels; a positive height is a cell height (ascent and
-  // descent), scaled by the family's proportion of em to cell.
-  double Em(const FontRequest& font) {
-    double em = 0;
-    if (font.height < 0) {
-      em = -font.height;
-    } else {
-      const double cell = font.height > 0 ? font.height : 16;
-      em = cell * EmPerCell(platform::FontFamilyFor(font.face, font.pitchAndFamily));
-    }
-    return std::clamp(em, 1.0, kMaxEm);
-  }
-
-  double EmPerCell(const std::string& family) {
-    auto it = emPerCell_.find(family);
-    if (it != emPerCell_.end()) return it->second;
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, family.c_str());
-    pango_font_description_set_absolute_size(description, 1000.0 * PANGO_SCALE);
-    PangoFontMetrics* metrics = pango_context_get_metrics(Context(), description, nullptr);
-    const double cell =
-        (pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) /
-        double(PANGO_SCALE);
-    pango_font_metrics_unref(metrics);
-    pango_font_description_free(description);
-    const double ratio = cell > 0 ? 1000.0 / cell : 1.0;
-    emPerCell_[family] = ratio;
-    return ratio;
-  }
-
-  PangoFontDescription* Description(const FontRequest& font) {
-    PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(
-        description, platform::FontFamilyFor(font.face, font.pitchAndFamily).c_str());
-    pango_font_description_set_weight(description,
-                                      static_cast<PangoWeight>(std::clamp(font.weight, 100, 1000)));
-    pango_font_description_set_style(description,
-                                     font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(description, Em(font) * PANGO_SCALE);
-    return description;
-  }
-
-  PangoContext* Context() {
-    if (context_) return context_;
-    context_ = pango_font_map_create_context(FontMap());
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    if (vector_) {
-      // Metrics that scale: a PDF page is measured as it will be printed.
-      cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-      cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    }
-    pango_cairo_context_set_font_options(context_, options);
-    cairo_font_options_destroy(options);
-    return context_;
-  }
-
-  bool vector_;
-  PangoContext* context_ = nullptr;
-  std::map<std::string, double> emPerCell_;
-};
 
 // Pixel arithmetic on 0x00RRGGBB words.
 uint32_t Mix2(int rop, uint32_t pen, uint32_t dst) {
@@ -302,6 +137,8 @@ void CairoCover(Mask& mask, const std::function<void(cairo_t*)>& draw) {
   cairo_surface_destroy(surface);
 }
 
+}  // namespace
+
 void FigurePath(cairo_t* cr, const std::vector<Figure>& figures, double offset) {
   for (const Figure& f : figures) {
     if (f.points.empty()) continue;
@@ -345,6 +182,8 @@ std::vector<int> CosmeticPattern(const StrokeStyle& stroke) {
   }
 }
 
+namespace {
+
 // Dash lengths of a geometric style in multiples of the width.
 std::vector<double> GeometricDashes(const StrokeStyle& stroke) {
   const double w = stroke.width;
@@ -357,6 +196,8 @@ std::vector<double> GeometricDashes(const StrokeStyle& stroke) {
     default: return {};
   }
 }
+
+}  // namespace
 
 void SetStrokeStyle(cairo_t* cr, const StrokeStyle& stroke, bool cosmetic) {
   if (cosmetic) {
@@ -389,6 +230,8 @@ void ClipTo(cairo_t* cr, const Region* clip) {
     cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
   cairo_clip(cr);
 }
+
+namespace {
 
 // Walks a cosmetic line with the pattern, last pixel excluded. The pattern runs on from one
 // segment of a figure to the next.
@@ -584,7 +427,7 @@ class RasterDevice final : public GdiDevice {
         reinterpret_cast<unsigned char*>(target_->pixels.data()), CAIRO_FORMAT_RGB24,
         target_->width, target_->height, target_->width * 4);
     cairo_t* cr = cairo_create(surface);
-    DrawText(cr, *measurer_, run, clip);
+    DrawTextRun(cr, *measurer_, run, clip);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     cairo_surface_destroy(surface);
@@ -659,38 +502,6 @@ class RasterDevice final : public GdiDevice {
     return FromPixel(target_->Row(y)[x] & 0xFFFFFF);
   }
 
-  static void DrawText(cairo_t* cr, PangoMeasurer& measurer, const TextRun& run,
-                       const Region* clip) {
-    std::lock_guard lock(PangoMutex());
-    ClipTo(cr, clip);
-    if (run.opaqueRect) {
-      const RECT& r = *run.opaqueRect;
-      SetColour(cr, run.bkColour);
-      cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-      cairo_fill(cr);
-    }
-    if (run.clipRect) {
-      const RECT& r = *run.clipRect;
-      cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-      cairo_clip(cr);
-    }
-    if (run.text.empty()) return;
-    PangoLayout* layout = measurer.Layout(run.font, run.text);
-    cairo_translate(cr, run.origin.x, run.origin.y);
-    cairo_rotate(cr, -run.font.escapement * std::numbers::pi / 1800.0);
-    if (run.opaque) {
-      PangoRectangle logical;
-      pango_layout_get_pixel_extents(layout, nullptr, &logical);
-      SetColour(cr, run.bkColour);
-      cairo_rectangle(cr, 0, 0, std::max(run.width, logical.width), logical.height);
-      cairo_fill(cr);
-    }
-    SetColour(cr, run.colour);
-    cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-  }
-
  private:
   void Store(uint32_t& p, uint32_t v) const {
     p = target_->bitsPixel == 1 ? ToMono(v) : (v & 0xFFFFFF);
@@ -759,234 +570,11 @@ class RasterDevice final : public GdiDevice {
   std::shared_ptr<PangoMeasurer> measurer_;
 };
 
-std::optional<COLORREF> VectorColour(int rop, COLORREF pen) {
-  switch (rop) {
-    case R2_NOP: return std::nullopt;
-    case R2_BLACK: return RGB(0, 0, 0);
-    case R2_WHITE: return RGB(255, 255, 255);
-    case R2_NOTCOPYPEN: return ~pen & 0xFFFFFF;
-    default: return pen;  // the inverting and mixing modes fall back to plain drawing
-  }
-}
-
-class CairoVectorDevice final : public VectorDevice {
- public:
-  CairoVectorDevice(const DeviceCaps& caps, SIZE extent)
-      : caps_(caps), extent_(extent), measurer_(std::make_shared<PangoMeasurer>(true)) {}
-  ~CairoVectorDevice() override { Close(); }
-
-  bool OpenSvg(const std::string& path, double widthPt, double heightPt, Affine base) override {
-    return Open(cairo_svg_surface_create(path.c_str(), widthPt, heightPt), base, true);
-  }
-  bool OpenPdf(const std::string& path, double widthPt, double heightPt, Affine base) override {
-    return Open(cairo_pdf_surface_create(path.c_str(), widthPt, heightPt), base, false);
-  }
-  void BeginPage() override {
-    if (cr_) pageOpen_ = true;
-  }
-  void EndPage() override {
-    if (!cr_ || !pageOpen_) return;
-    cairo_show_page(cr_);
-    pageOpen_ = false;
-    ++pagesEnded_;
-  }
-  int PagesEnded() const override { return pagesEnded_; }
-  bool Close() override {
-    if (!cr_) return true;
-    cairo_destroy(cr_);
-    cr_ = nullptr;
-    cairo_surface_finish(surface_);
-    const bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface_);
-    surface_ = nullptr;
-    pageOpen_ = false;
-    return ok;
-  }
-
-  const DeviceCaps& Caps() const override { return caps_; }
-  SIZE Extent() const override { return extent_; }
-  std::shared_ptr<TextMeasurer> Measurer() override { return measurer_; }
-  bool Enabled() const override { return cr_ && pageOpen_; }
-
-  void Shape(const std::vector<Figure>& figures, int fillMode, const FillStyle* fill,
-             const StrokeStyle* stroke, const Region* clip) override {
-    if (!cr_) return;
-    Scope scope(cr_, clip);
-    if (fill) {
-      if (auto colour = VectorColour(fill->rop2, fill->colour)) {
-        cairo_set_fill_rule(
-            cr_, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-        FigurePath(cr_, figures, 0);
-        SetColour(cr_, *colour);
-        cairo_fill(cr_);
-      }
-    }
-    if (stroke) Stroke(*stroke, [&] { FigurePath(cr_, figures, 0.5); });
-  }
-
-  void EllipseShape(const RECT& box, const FillStyle* fill, const StrokeStyle* stroke,
-                    const Region* clip) override {
-    if (!cr_) return;
-    Scope scope(cr_, clip);
-    const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    if (fill) {
-      if (auto colour = VectorColour(fill->rop2, fill->colour)) {
-        EllipsePath(cr_, cx, cy, (box.right - box.left) / 2.0, (box.bottom - box.top) / 2.0);
-        SetColour(cr_, *colour);
-        cairo_fill(cr_);
-      }
-    }
-    if (stroke)
-      Stroke(*stroke, [&] {
-        EllipsePath(cr_, cx, cy, (box.right - box.left - 1) / 2.0,
-                    (box.bottom - box.top - 1) / 2.0);
-      });
-  }
-
-  void FillRects(const std::vector<RECT>& rects, COLORREF colour, const Region* clip) override {
-    if (!cr_) return;
-    Scope scope(cr_, clip);
-    for (const RECT& r : rects)
-      cairo_rectangle(cr_, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    SetColour(cr_, colour);
-    cairo_fill(cr_);
-  }
-
-  void Text(const TextRun& run, const Region* clip) override {
-    if (!cr_) return;
-    Scope scope(cr_, clip);
-    RasterDevice::DrawText(cr_, *measurer_, run, nullptr);
-  }
-
-  void Blit(const RECT& dst, const BlitSource* source, DWORD rop3, COLORREF brushColour,
-            std::optional<COLORREF> transparent, const Region* clip) override {
-    const RECT d = NormalizedRect(dst);
-    if (!cr_ || RectEmpty(d)) return;
-    Scope scope(cr_, clip);
-    if (!source) {
-      std::optional<COLORREF> colour;
-      if (rop3 == PATCOPY) colour = brushColour;
-      if (rop3 == BLACKNESS) colour = RGB(0, 0, 0);
-      if (rop3 == WHITENESS) colour = RGB(255, 255, 255);
-      if (!colour) return;
-      cairo_rectangle(cr_, d.left, d.top, d.right - d.left, d.bottom - d.top);
-      SetColour(cr_, *colour);
-      cairo_fill(cr_);
-      return;
-    }
-    // The source pixels as an image with the transparent ones see-through; other mixes fall
-    // back to copying.
-    const RECT s = source->rect;
-    const int sw = std::abs(s.right - s.left), sh = std::abs(s.bottom - s.top);
-    if (sw == 0 || sh == 0 || int64_t{sw} * sh > (int64_t{1} << 26)) return;
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(image);
-      return;
-    }
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    const BitmapObject& b = *source->bitmap;
-    const int left = std::min(s.left, s.right), top = std::min(s.top, s.bottom);
-    for (int y = 0; y < sh; ++y) {
-      auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < sw; ++x) {
-        const int bx = left + x, by = top + y;
-        out[x] = 0;
-        if (bx < 0 || by < 0 || bx >= b.width || by >= b.height) continue;
-        uint32_t v = b.Row(by)[bx] & 0xFFFFFF;
-        if (transparent && FromPixel(v) == *transparent) continue;
-        if (b.bitsPixel == 1) v = v ? ToPixel(source->bkColour) : ToPixel(source->textColour);
-        out[x] = 0xFF000000u | v;
-      }
-    }
-    cairo_surface_mark_dirty(image);
-    cairo_rectangle(cr_, d.left, d.top, d.right - d.left, d.bottom - d.top);
-    cairo_clip(cr_);
-    cairo_translate(cr_, s.right < s.left ? d.right : d.left, s.bottom < s.top ? d.bottom : d.top);
-    cairo_scale(cr_, double(d.right - d.left) / sw * (s.right < s.left ? -1 : 1),
-                double(d.bottom - d.top) / sh * (s.bottom < s.top ? -1 : 1));
-    cairo_set_source_surface(cr_, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr_);
-    cairo_surface_destroy(image);
-  }
-
-  void SetPixelAt(int x, int y, COLORREF colour, const Region* clip) override {
-    if (!cr_) return;
-    Scope scope(cr_, clip);
-    cairo_rectangle(cr_, x, y, 1, 1);
-    SetColour(cr_, colour);
-    cairo_fill(cr_);
-  }
-
- private:
-  // The clip for one drawing call; the page's own clip (its extent) stays underneath.
-  struct Scope {
-    Scope(cairo_t* c, const Region* clip) : cr(c) {
-      cairo_save(cr);
-      ClipTo(cr, clip);
-    }
-    ~Scope() { cairo_restore(cr); }
-    cairo_t* cr;
-  };
-
-  template <class Path>
-  void Stroke(const StrokeStyle& stroke, Path&& path) {
-    auto colour = VectorColour(stroke.rop2, stroke.colour);
-    if (!colour) return;
-    SetStrokeStyle(cr_, stroke, stroke.cosmetic);
-    std::vector<double> dashes;
-    if (stroke.cosmetic)
-      for (int p : CosmeticPattern(stroke)) dashes.push_back(p);
-    if (!dashes.empty()) {
-      if (stroke.opaqueGaps) {
-        path();
-        SetColour(cr_, stroke.gapColour);
-        cairo_stroke(cr_);
-      }
-      cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
-    }
-    path();
-    SetColour(cr_, *colour);
-    cairo_stroke(cr_);
-  }
-
-  bool Open(cairo_surface_t* surface, Affine base, bool pageOpen) {
-    Close();
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(surface);
-      return false;
-    }
-    surface_ = surface;
-    cr_ = cairo_create(surface_);
-    cairo_translate(cr_, base.dx, base.dy);
-    cairo_scale(cr_, base.sx, base.sy);
-    cairo_rectangle(cr_, 0, 0, extent_.cx, extent_.cy);
-    cairo_clip(cr_);
-    pageOpen_ = pageOpen;
-    return true;
-  }
-
-  DeviceCaps caps_;
-  SIZE extent_;
-  std::shared_ptr<PangoMeasurer> measurer_;
-  cairo_surface_t* surface_ = nullptr;
-  cairo_t* cr_ = nullptr;
-  bool pageOpen_ = false;
-  int pagesEnded_ = 0;
-};
-
 }  // namespace
 
 std::unique_ptr<GdiDevice> NewRasterDevice(const DeviceCaps& caps,
                                            std::shared_ptr<BitmapObject> target) {
   return std::make_unique<RasterDevice>(caps, std::move(target));
-}
-
-std::unique_ptr<VectorDevice> NewVectorDevice(const DeviceCaps& caps, SIZE extent) {
-  return std::make_unique<CairoVectorDevice>(caps, extent);
 }
 
 }  // namespace gdi
@@ -1002,25 +590,6 @@ HDC CreateImageDC(int width, int height) {
   SelectObject(dc, handle);
   DeleteObject(handle);  // the DC holds it to the end
   return dc;
-}
-
-HDC CreateSvgDC(const std::string& path, int width, int height) {
-  if (width <= 0 || height <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  gdi::DeviceCaps caps = gdi::ScreenCaps();
-  caps.horzRes = width;
-  caps.vertRes = height;
-  caps.horzSizeMm = static_cast<int>(std::lround(width * 25.4 / 96));
-  caps.vertSizeMm = static_cast<int>(std::lround(height * 25.4 / 96));
-  auto device = gdi::NewVectorDevice(caps, SIZE{width, height});
-  // 96 pixels to the inch are 0.75 points each.
-  if (!device->OpenSvg(path, width * 0.75, height * 0.75, gdi::Affine{0.75, 0.75, 0, 0})) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
-  return gdi::AddDc(gdi::NewDc(gdi::DcKind::kVector, std::move(device)));
 }
 
 namespace {

@@ -76,11 +76,21 @@ std::string Colour(uint32_t c) {
          ")";
 }
 
-std::string Point(const POINT& p) { return "(" + Number(p.x) + "," + Number(p.y) + ")"; }
-
-std::string Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
-  return "(" + Number(l) + "," + Number(t) + "," + Number(r) + "," + Number(b) + ")";
+// "(a,b,...)". The lists below are appended piece by piece: a literal put in front of a
+// temporary string makes GCC 12 at -O3 report a bogus overlapping copy (-Wrestrict).
+std::string Tuple(std::initializer_list<int64_t> values) {
+  std::string out = "(";
+  for (int64_t v : values) {
+    if (out.size() > 1) out += ',';
+    out += Number(v);
+  }
+  out += ')';
+  return out;
 }
+
+std::string Point(const POINT& p) { return Tuple({p.x, p.y}); }
+
+std::string Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return Tuple({l, t, r, b}); }
 
 std::string Rect(const RECT& r) { return Rect(r.left, r.top, r.right, r.bottom); }
 
@@ -152,14 +162,19 @@ std::string PenStyle(DWORD style) {
 
 std::string RegionText(const std::vector<RECT>& rects) {
   std::string out = "region[";
-  for (size_t i = 0; i < rects.size(); ++i) out += (i ? "," : "") + Rect(rects[i]);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (i) out += ',';
+    out += Rect(rects[i]);
+  }
   return out + "]";
 }
 
 std::string Points(const std::vector<POINT>& points, size_t from, size_t count) {
   std::string out;
-  for (size_t i = from; i < from + count && i < points.size(); ++i)
-    out += (i > from ? "," : "") + Point(points[i]);
+  for (size_t i = from; i < from + count && i < points.size(); ++i) {
+    if (i > from) out += ',';
+    out += Point(points[i]);
+  }
   return out;
 }
 

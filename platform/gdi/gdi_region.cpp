@@ -12,7 +12,6 @@ namespace {
 struct Span {
   LONG left;
   LONG right;
-  friend bool operator==(const Span&, const Span&) = default;
 };
 
 // Merges touching or overlapping spans, sorted.

@@ -30,11 +30,15 @@ inline constexpr double kOracleSecondsPerTick = 0.001;
 
 // The parameter text of p, as the host composes it (a leading word, the tick source, ...).
 inline std::u16string ParamText(const OracleParams& p) {
-  std::string s = "SpikeDet 0 " + std::to_string(p.height) + " " +
-                  std::to_string(p.pre * kOracleSecondsPerTick) + " " +
-                  std::to_string(p.total * kOracleSecondsPerTick) + " " +
-                  std::to_string(p.channel) + " 0 0";
-  for (double l : p.limits) s += " " + std::to_string(l);
+  // Only appended to: a literal put in front of a temporary string makes GCC 12 at -O3 report a
+  // bogus overlapping copy (-Wrestrict).
+  std::string s = "SpikeDet 0 ";
+  s += std::to_string(p.height) + " " + std::to_string(p.pre * kOracleSecondsPerTick) + " " +
+       std::to_string(p.total * kOracleSecondsPerTick) + " " + std::to_string(p.channel) + " 0 0";
+  for (double l : p.limits) {
+    s += ' ';
+    s += std::to_string(l);
+  }
   return std::u16string(s.begin(), s.end());
 }
 

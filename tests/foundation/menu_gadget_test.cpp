@@ -238,7 +238,7 @@ TEST_F(MenuGadgetTest, SetTextRepaintsOnlyAChange) {
   EXPECT_FALSE(GetUpdateRect(Bar(), &update, FALSE)) << "its own buffer";
   gadget->SetText(u"5");
   ASSERT_TRUE(GetUpdateRect(Bar(), &update, FALSE));
-  EXPECT_EQ(update, gadget->GetBounds());
+  EXPECT_EQ(TRect(update), gadget->GetBounds());
   // A text inside the caption itself is copied before the caption goes.
   gadget->SetText(u"0.25");
   gadget->SetText(gadget->GetText() + 2);

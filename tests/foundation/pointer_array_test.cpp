@@ -242,11 +242,9 @@ TEST(PointerArray, FindGivesTheFirstIndexOrMinusOne) {
 
 // Two interfaces on one object, the second at a non-zero offset from IUnknown's first base.
 struct IFirst : IUnknown {
-  static constexpr IID kIid = MakeGuid("{11111111-0000-0000-0000-000000000001}");
   virtual int First() = 0;
 };
 struct ISecond : IUnknown {
-  static constexpr IID kIid = MakeGuid("{11111111-0000-0000-0000-000000000002}");
   virtual int Second() = 0;
 };
 class TwoFaced final : public IFirst, public ISecond {

@@ -128,7 +128,8 @@ TEST(QMKString, CopiesShareAndChangesMakePrivate) {
   EXPECT_EQ(c.View(), u"Alpha");
   EXPECT_EQ(RefCount(a), 1);
 
-  a = a;  // self-assignment keeps the one reference
+  const String& self = a;  // through a reference: the compiler would flag a plain a = a
+  a = self;                // self-assignment keeps the one reference
   EXPECT_EQ(RefCount(a), 1);
   EXPECT_EQ(a, u"alpha");
 }
