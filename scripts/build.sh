@@ -23,6 +23,11 @@ case ${1:-} in
     tree="$root/build/clang"
     options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEUVANE_WERROR=ON -DCMAKE_CXX_COMPILER=clang++)
     ;;
+  "") ;;
+  *)
+    echo "usage: scripts/build.sh [--sanitize | --release | --clang]" >&2
+    exit 2
+    ;;
 esac
 
 cmake -S "$root" -B "$tree" -G Ninja "${options[@]}" >&2
