@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "foundation/controls/system_helpers.h"
+#include "foundation/controls/printer_dc.h"
 #include "host/framework/framework_object.h"
 #include "host/framework/host_subject.h"
 #include "platform/com/codepage.h"
