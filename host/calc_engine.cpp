@@ -6,8 +6,8 @@
 #include <climits>
 #include <cmath>
 
-#include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
+#include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 #include "sdk/recording_services.h"
 
@@ -21,10 +21,10 @@ constexpr int32_t kMaxEventSize = 4096;
 // Events fetched per Next call.
 constexpr int32_t kEventsPerBatch = 256;
 
+// Takes over the reference to a text a class object handed out.
 std::string TakeText(IQMKString* text) {
-  QMK::String string;
-  string.Attach(text);
-  return platform::Utf16ToUtf8(string.View());
+  const ComPtr<IQMKString> held = ComPtr<IQMKString>::Adopt(text);
+  return Utf8Of(text);
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -333,9 +333,10 @@ ComPtr<ICalcEnum> CalcEngine::MakeEnumerator(int calc, int record) {
   HRESULT hr = calculation.function.classObject->CreateInstance(context_.get(), enumerator.Out());
   if (FAILED(hr) || !enumerator)
     throw CalcError(calculation.name + ": the enumerator cannot be made");
-  const QMK::String text(calculation.parameterText.c_str(), 0);
+  const ComPtr<IQMKString> text =
+      ComPtr<IQMKString>::Adopt(MakeString(platform::Utf8ToUtf16(calculation.parameterText)));
   int32_t flags = 0;
-  hr = enumerator->SetParameters(text.Rep(), &flags);
+  hr = enumerator->SetParameters(text.Get(), &flags);
   if (FAILED(hr)) throw CalcError(calculation.name + ": the parameters were refused");
   SetupEnumerator(calc, record, enumerator.Get());
   return enumerator;
