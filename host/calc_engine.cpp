@@ -21,11 +21,7 @@ constexpr int32_t kMaxEventSize = 4096;
 // Events fetched per Next call.
 constexpr int32_t kEventsPerBatch = 256;
 
-// Takes over the reference to a text a class object handed out.
-std::string TakeText(IQMKString* text) {
-  const ComPtr<IQMKString> held = ComPtr<IQMKString>::Adopt(text);
-  return Utf8Of(text);
-}
+std::string TakeUtf8(IQMKString* text) { return platform::Utf16ToUtf8(TakeText(text)); }
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -46,9 +42,9 @@ std::optional<CalcFunction> Describe(IZEBClassObject* object) {
 
   IQMKString* text = nullptr;
   if (FAILED(function.classObject->GetFunctionName(&text))) return std::nullopt;
-  function.name = TakeText(text);
+  function.name = TakeUtf8(text);
   text = nullptr;
-  if (SUCCEEDED(function.classObject->GetDescription(&text))) function.description = TakeText(text);
+  if (SUCCEEDED(function.classObject->GetDescription(&text))) function.description = TakeUtf8(text);
   CalcFunctionInfo& info = function.info;
   if (FAILED(params->GetFunctionInfo(nullptr, &info.typeId, &info.paramCount, &info.values[0],
                                      &info.values[1], &info.values[2])))
@@ -60,14 +56,14 @@ std::optional<CalcFunction> Describe(IZEBClassObject* object) {
     if (FAILED(
             params->GetParamInfo(i, &parameter.upper, &parameter.lower, &parameter.flags, &text)))
       return std::nullopt;
-    parameter.name = text ? TakeText(text) : "parameter " + std::to_string(i + 1);
+    parameter.name = text ? TakeUtf8(text) : "parameter " + std::to_string(i + 1);
     function.parameters.push_back(std::move(parameter));
   }
   int32_t aliases = 0;
   if (SUCCEEDED(params->GetAliasCount(&aliases))) {
     for (int32_t i = 0; i < std::min(aliases, kMaxParameters); ++i) {
       text = nullptr;
-      if (SUCCEEDED(params->GetAlias(i, &text)) && text) function.aliases.push_back(TakeText(text));
+      if (SUCCEEDED(params->GetAlias(i, &text)) && text) function.aliases.push_back(TakeUtf8(text));
     }
   }
   return function;

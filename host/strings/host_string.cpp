@@ -150,6 +150,11 @@ std::u16string TextOf(IQMKString* text) {
 
 std::string Utf8Of(IQMKString* text) { return platform::Utf16ToUtf8(TextOf(text)); }
 
+std::u16string TakeText(IQMKString* text) {
+  const ComPtr<IQMKString> held = ComPtr<IQMKString>::Adopt(text);
+  return TextOf(text);
+}
+
 IQMKString* MakeString(std::u16string_view text) {
   text = text.substr(0, text.find(u'\0'));
   if (text.size() > kMaxUnits) throw std::bad_alloc();

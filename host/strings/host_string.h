@@ -22,6 +22,9 @@ std::u16string TextOf(IQMKString* text);
 // Utf8Of(): TextOf() in UTF-8.
 std::string Utf8Of(IQMKString* text);
 
+// TakeText(): TextOf() a string handed out with a reference, which it releases in any case.
+std::u16string TakeText(IQMKString* text);
+
 // MakeString(): a new host string object with one reference for the caller, holding text up to
 // its first 0 unit (a string object's text is a C string). Throws std::bad_alloc.
 IQMKString* MakeString(std::u16string_view text);

@@ -153,6 +153,13 @@ TEST(HostString, TheModuleTakesACopyOfTheText) {
   EXPECT_EQ(TextOf(copy.Rep()), u"Unit 1") << "and its own strings read back the same";
 }
 
+TEST(HostString, TakingTheTextReleasesTheString) {
+  const ULONG liveBefore = platform::ComModule::LockCount();
+  EXPECT_EQ(Kymora::TakeText(MakeString(u"Fast spikes")), u"Fast spikes");
+  EXPECT_EQ(platform::ComModule::LockCount(), liveBefore);
+  EXPECT_EQ(Kymora::TakeText(nullptr), u"");
+}
+
 TEST(HostString, ReadsWhatAnyStringObjectReports) {
   const std::u16string wide = u"Kanal";
   const std::string wideBytes(reinterpret_cast<const char*>(wide.c_str()), 2 * (wide.size() + 1));
