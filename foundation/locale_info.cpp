@@ -103,22 +103,12 @@ CharT ThousandsSepOf(const Punctuation& punctuation, CharT decimalPoint) {
   return sep == decimalPoint ? other : sep;
 }
 
+// The platform's order codes 0..3 in the standard's terms; -1 is no order.
 std::time_base::dateorder DateOrderOf(std::u16string_view format) {
-  std::u16string order;
-  bool quoted = false;
-  for (char16_t c : format) {
-    if (c == u'\'') {
-      quoted = !quoted;
-    } else if (!quoted && (c == u'd' || c == u'M' || c == u'y') &&
-               order.find(c) == std::u16string::npos) {
-      order += c;
-    }
-  }
-  if (order == u"dMy") return std::time_base::dmy;
-  if (order == u"Mdy") return std::time_base::mdy;
-  if (order == u"yMd") return std::time_base::ymd;
-  if (order == u"ydM") return std::time_base::ydm;
-  return std::time_base::no_order;
+  constexpr std::time_base::dateorder kOrders[] = {std::time_base::mdy, std::time_base::dmy,
+                                                   std::time_base::ymd, std::time_base::ydm};
+  const int order = platform::DateOrderOf(format);
+  return order >= 0 ? kOrders[order] : std::time_base::no_order;
 }
 
 constexpr const wchar_t* kMonthNames[] = {

@@ -5,21 +5,13 @@
 
 #include <string>
 
+#include "sdk/si_prefix.h"
+
 namespace QMK {
 
-// The host's numbering of SI prefixes.
-enum SIPrefixIndex : int {
-  kSIPrefixAtto = 2,
-  kSIPrefixFemto = 3,
-  kSIPrefixPico = 4,
-  kSIPrefixNano = 5,
-  kSIPrefixMicro = 6,
-  kSIPrefixMilli = 7,
-  kSIPrefixNone = 8,
-  kSIPrefixKilo = 9,
-  kSIPrefixMega = 10,
-  kSIPrefixGiga = 11,
-};
+// The host's numbering of SI prefixes, which the sdk declares for host and module alike.
+using ::SIPrefixIndex;
+using enum ::SIPrefixIndex;
 
 // The micro sign U+00B5, the prefix character of index 6.
 inline constexpr char16_t kMicroSign = u'\u00B5';

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cmath>
 
-#include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
+#include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 #include "sdk/recording_services.h"
 
@@ -21,11 +21,7 @@ constexpr int32_t kMaxEventSize = 4096;
 // Events fetched per Next call.
 constexpr int32_t kEventsPerBatch = 256;
 
-std::string TakeText(IQMKString* text) {
-  QMK::String string;
-  string.Attach(text);
-  return platform::Utf16ToUtf8(string.View());
-}
+std::string TakeUtf8(IQMKString* text) { return platform::Utf16ToUtf8(TakeText(text)); }
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -46,9 +42,9 @@ std::optional<CalcFunction> Describe(IZEBClassObject* object) {
 
   IQMKString* text = nullptr;
   if (FAILED(function.classObject->GetFunctionName(&text))) return std::nullopt;
-  function.name = TakeText(text);
+  function.name = TakeUtf8(text);
   text = nullptr;
-  if (SUCCEEDED(function.classObject->GetDescription(&text))) function.description = TakeText(text);
+  if (SUCCEEDED(function.classObject->GetDescription(&text))) function.description = TakeUtf8(text);
   CalcFunctionInfo& info = function.info;
   if (FAILED(params->GetFunctionInfo(nullptr, &info.typeId, &info.paramCount, &info.values[0],
                                      &info.values[1], &info.values[2])))
@@ -60,14 +56,14 @@ std::optional<CalcFunction> Describe(IZEBClassObject* object) {
     if (FAILED(
             params->GetParamInfo(i, &parameter.upper, &parameter.lower, &parameter.flags, &text)))
       return std::nullopt;
-    parameter.name = text ? TakeText(text) : "parameter " + std::to_string(i + 1);
+    parameter.name = text ? TakeUtf8(text) : "parameter " + std::to_string(i + 1);
     function.parameters.push_back(std::move(parameter));
   }
   int32_t aliases = 0;
   if (SUCCEEDED(params->GetAliasCount(&aliases))) {
     for (int32_t i = 0; i < std::min(aliases, kMaxParameters); ++i) {
       text = nullptr;
-      if (SUCCEEDED(params->GetAlias(i, &text)) && text) function.aliases.push_back(TakeText(text));
+      if (SUCCEEDED(params->GetAlias(i, &text)) && text) function.aliases.push_back(TakeUtf8(text));
     }
   }
   return function;
@@ -333,9 +329,10 @@ ComPtr<ICalcEnum> CalcEngine::MakeEnumerator(int calc, int record) {
   HRESULT hr = calculation.function.classObject->CreateInstance(context_.get(), enumerator.Out());
   if (FAILED(hr) || !enumerator)
     throw CalcError(calculation.name + ": the enumerator cannot be made");
-  const QMK::String text(calculation.parameterText.c_str(), 0);
+  const ComPtr<IQMKString> text =
+      ComPtr<IQMKString>::Adopt(MakeString(platform::Utf8ToUtf16(calculation.parameterText)));
   int32_t flags = 0;
-  hr = enumerator->SetParameters(text.Rep(), &flags);
+  hr = enumerator->SetParameters(text.Get(), &flags);
   if (FAILED(hr)) throw CalcError(calculation.name + ": the parameters were refused");
   SetupEnumerator(calc, record, enumerator.Get());
   return enumerator;

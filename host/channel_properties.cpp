@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/qmk_string.h"
+#include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 #include "platform/com/com_object.h"
 
@@ -33,7 +33,7 @@ class ChannelUnits final : public platform::ComObject<ChannelUnits, IChannelUnit
   }
   HRESULT GetUnitsText(uint32_t, IQMKString** out) override {
     if (!out) return E_POINTER;
-    return AnswerMade(out, [&] { return QMK::String(units_.c_str()).AddRefRep(); });
+    return AnswerMade(out, [&] { return MakeString(units_); });
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 
 namespace Kymora {
@@ -48,13 +49,6 @@ class InterruptWatch {
   struct sigaction previous_ {};
 };
 
-std::string Utf8Of(IQMKString* text) {
-  if (!text || !text->Chars()) return {};
-  return platform::Utf16ToUtf8(
-      std::u16string_view(reinterpret_cast<const char16_t*>(text->Chars()),
-                          static_cast<size_t>(std::max(0, text->Length()))));
-}
-
 class TerminalIndicator : public platform::ComObject<TerminalIndicator, IProgressIndicator> {
  public:
   TerminalIndicator(std::string title, std::string text, const ProgressDisplayOptions& options)
@@ -79,7 +73,11 @@ class TerminalIndicator : public platform::ComObject<TerminalIndicator, IProgres
     return InterruptWatch::Instance().Interrupted() ? 1 : 0;
   }
   HRESULT SetText(IQMKString* text) override {
-    text_ = Utf8Of(text);
+    try {
+      text_ = Utf8Of(text);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
     Draw();
     return S_OK;
   }

@@ -5,21 +5,14 @@
 #include <new>
 #include <string_view>
 
-#include "foundation/qmk_string.h"
 #include "host/channel_properties.h"
+#include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 #include "sdk/calc_enum.h"
 #include "sdk/qmk_string_interface.h"
 
 namespace Kymora {
 namespace {
-
-std::string Utf8Of(IQMKString* text) {
-  if (!text || !text->Chars()) return {};
-  return platform::Utf16ToUtf8(std::u16string_view(
-      reinterpret_cast<const char16_t*>(text->Chars()),
-      static_cast<size_t>(std::max(0, text->Length()))));
-}
 
 bool IsRecordedChannel(uint32_t kind) {
   return kind == kRecordedChannelRefKind || kind == kRecordedChannelReadKind;
@@ -146,10 +139,14 @@ HRESULT RecordingData::DeleteByName(void*, IQMKString*) { return E_NOTIMPL; }
 HRESULT RecordingData::GetRefOfName(void*, IQMKString* name, ChannelRef* out) {
   if (!out) return E_POINTER;
   *out = kNoChannel;
-  const int calc = FindTitle(Utf8Of(name));
-  if (calc < 0) return E_INVALIDARG;
-  *out = CalculationRef(calc);
-  return S_OK;
+  try {
+    const int calc = FindTitle(Utf8Of(name));
+    if (calc < 0) return E_INVALIDARG;
+    *out = CalculationRef(calc);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 std::string RecordingData::TitleOf(int calc) const {
@@ -171,7 +168,7 @@ HRESULT RecordingData::GetNameOfRef(void*, ChannelRef ref, IQMKString** out) {
   if (ref.kind != kCalculationRefKind || ref.index > INT_MAX || calc >= CalculationCount())
     return E_INVALIDARG;
   try {
-    *out = QMK::String(TitleOf(calc).c_str(), CP_UTF8).AddRefRep();
+    *out = MakeString(platform::Utf8ToUtf16(TitleOf(calc)));
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -200,13 +197,17 @@ HRESULT RecordingData::GetNameEnumerator(void*, IUnknown** out) {
 }
 
 HRESULT RecordingData::Rename(void*, IQMKString* name, IQMKString* newName) {
-  const int calc = FindTitle(Utf8Of(name));
-  const std::string title = Utf8Of(newName);
-  if (calc < 0 || title.empty()) return E_INVALIDARG;
-  const int holder = FindTitle(title);
-  if (holder >= 0 && holder != calc) return E_INVALIDARG;
-  titles_[calc] = title;
-  return S_OK;
+  try {
+    const int calc = FindTitle(Utf8Of(name));
+    const std::string title = Utf8Of(newName);
+    if (calc < 0 || title.empty()) return E_INVALIDARG;
+    const int holder = FindTitle(title);
+    if (holder >= 0 && holder != calc) return E_INVALIDARG;
+    titles_[calc] = title;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT RecordingData::GetDisplayName(void*, IQMKString*, IQMKString** out) {

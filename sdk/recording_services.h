@@ -87,7 +87,7 @@ inline constexpr int32_t kChannelAsRecorded = -2;
 // IChannelUnits: the units of a channel (the object of kChannelUnitsProperty).
 struct IChannelUnits : IUnknown {
   using Base = IUnknown;
-  // The SI prefix, in the host's numbering (QMK::SIPrefixIndex, 8 for none).
+  // The SI prefix, in the host's numbering (SIPrefixIndex, 8 for none).
   virtual HRESULT GetPrefixIndex(int32_t* out) = 0;                         // 3
   // The units without their prefix ("V"), with one reference (reserved 0).
   virtual HRESULT GetUnitsText(uint32_t reserved, IQMKString** out) = 0;    // 4

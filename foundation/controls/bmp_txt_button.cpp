@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "foundation/controls/system_helpers.h"
+#include "foundation/controls/os_info.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdiplus.h"
 #include "platform/win32/input.h"

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <utility>
 
-#include "foundation/controls/system_helpers.h"
 #include "host/framework/framework_object.h"
 #include "host/framework/host_subject.h"
 #include "platform/com/codepage.h"
@@ -18,6 +17,7 @@
 #include "platform/gdi/gdi_recording.h"
 #include "platform/com/oleauto.h"
 #include "platform/gdi/print_dc.h"
+#include "platform/gdi/printer_entry.h"
 #include "platform/com/sync.h"
 #include "platform/win32/system_info.h"
 
@@ -130,17 +130,17 @@ class OwnedBitmap {
 };
 
 // The default printer's entry ("name,driver,port"); one without a device name names none.
-std::optional<PrinterDeviceEntry> DefaultPrinter() {
+std::optional<platform::PrinterDeviceEntry> DefaultPrinter() {
   WCHAR entry[256] = {};
   GetProfileStringW(u"windows", u"device", u"", entry, static_cast<DWORD>(std::size(entry)));
-  PrinterDeviceEntry parts = SplitPrinterDeviceEntry(entry);
+  platform::PrinterDeviceEntry parts = platform::SplitPrinterDeviceEntry(entry);
   if (parts.device.empty()) return std::nullopt;
   return parts;
 }
 
 // A DC of the printer (information: for measuring only), or null. A "DISPLAY" driver would
 // give the screen, which prints nothing: no printer either.
-HDC OpenPrinter(const PrinterDeviceEntry& printer, bool information) {
+HDC OpenPrinter(const platform::PrinterDeviceEntry& printer, bool information) {
   const LPCWSTR driver = printer.driver.empty() ? nullptr : printer.driver.c_str();
   const LPCWSTR port = printer.port.empty() ? nullptr : printer.port.c_str();
   HDC dc = information ? CreateICW(driver, printer.device.c_str(), port, nullptr)
@@ -153,7 +153,7 @@ HDC OpenPrinter(const PrinterDeviceEntry& printer, bool information) {
 }
 
 HDC OpenDefaultPrinter(bool information) {
-  const std::optional<PrinterDeviceEntry> printer = DefaultPrinter();
+  const std::optional<platform::PrinterDeviceEntry> printer = DefaultPrinter();
   return printer ? OpenPrinter(*printer, information) : nullptr;
 }
 

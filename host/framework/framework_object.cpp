@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "foundation/qmk_string.h"
 #include "host/framework/unit_test_registry.h"
+#include "host/strings/host_string.h"
 
 namespace zeb {
 
@@ -26,11 +26,6 @@ std::u16string MessageClassName(IMsgIdMessageClassObject* object) {
   if (SUCCEEDED(object->GetName(0, &name)) && name) text.assign(name, SysStringLen(name));
   SysFreeString(name);
   return text;
-}
-
-std::u16string TextOf(IQMKString* rep) {
-  const QMK::String text(rep);
-  return std::u16string(text.View());
 }
 
 }  // namespace
@@ -359,7 +354,7 @@ HRESULT Framework::GetClassGuid(uint32_t classNumber, const GUID** out) {
 
 HRESULT Framework::SetIdName(uint32_t /*reserved*/, uint32_t id, IQMKString* name) {
   try {
-    const std::u16string text = TextOf(name);
+    const std::u16string text = Kymora::TextOf(name);
     if (text.empty()) return E_INVALIDARG;
     std::lock_guard lock(mutex_);
     NameId(id, text);
@@ -385,7 +380,7 @@ HRESULT Framework::GetIdName(uint32_t /*reserved*/, uint32_t id, IQMKString** ou
       }
     }
     if (name.empty()) return E_INVALIDARG;
-    *out = QMK::String(name.c_str()).AddRefRep();
+    *out = Kymora::MakeString(name);
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -395,7 +390,7 @@ HRESULT Framework::GetIdName(uint32_t /*reserved*/, uint32_t id, IQMKString** ou
 HRESULT Framework::GetIdOfName(uint32_t /*reserved*/, IQMKString* name, uint32_t* out) {
   if (!out) return E_POINTER;
   try {
-    const std::u16string text = TextOf(name);
+    const std::u16string text = Kymora::TextOf(name);
     if (text.empty()) return S_FALSE;
     std::lock_guard lock(mutex_);
     if (auto it = namedIds_.find(text); it != namedIds_.end()) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/strings/host_string.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
 
@@ -22,11 +23,7 @@ ApplicationState& State() {
   return state;
 }
 
-std::u16string TextOf(IQMKString* text) {
-  if (!text) return {};
-  const OLECHAR* chars = text->Chars();
-  return chars ? std::u16string(chars) : std::u16string();
-}
+using Kymora::TextOf;
 
 class Settings final : public platform::ComObject<Settings, IApplicationSettings> {
  public:

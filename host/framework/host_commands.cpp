@@ -3,18 +3,14 @@
 #include <new>
 #include <set>
 
-#include "foundation/qmk_string.h"
+#include "host/strings/host_string.h"
 #include "platform/win32/resources.h"
 
 namespace zeb {
 
 namespace {
 
-std::u16string TextOf(IQMKString* rep) {
-  if (!rep) return std::u16string();
-  const QMK::String text(rep);
-  return std::u16string(text.View());
-}
+using Kymora::TextOf;
 
 // A string-table entry of the module, empty when there is none.
 std::u16string ModuleString(HINSTANCE module, uint32_t id) {

@@ -2,23 +2,19 @@
 
 #include <new>
 
-#include "foundation/qmk_string.h"
+#include "host/strings/host_string.h"
 
 namespace zeb {
 
 namespace {
 
-std::u16string TextOf(IQMKString* rep) {
-  if (!rep) return std::u16string();
-  const QMK::String text(rep);
-  return std::u16string(text.View());
-}
+using Kymora::TextOf;
 
 HRESULT HandOut(const std::u16string& text, IQMKString** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   try {
-    *out = QMK::String(text.data(), static_cast<unsigned>(text.size())).AddRefRep();
+    *out = Kymora::MakeString(text);
     return S_OK;
   } catch (...) {
     return E_OUTOFMEMORY;

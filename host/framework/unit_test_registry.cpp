@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "host/strings/host_string.h"
+
 namespace zeb {
 namespace {
 
@@ -23,15 +25,7 @@ std::vector<ComPtr<IUnitTest>> Snapshot() {
   return registry.tests;
 }
 
-// Takes over a string reference a test object handed out.
-std::u16string TakeText(IQMKString* text) {
-  std::u16string result;
-  if (text) {
-    if (const OLECHAR* chars = text->Chars()) result = chars;
-    text->Release();
-  }
-  return result;
-}
+using Kymora::TakeText;
 
 std::u16string FailureText(const char* call, HRESULT hr) {
   char buffer[64];

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "foundation/numeric_text.h"
+#include "sdk/si_prefix.h"
 
 namespace Kymora {
 
@@ -18,10 +18,10 @@ struct PrefixName {
 
 // "µ" in UTF-8 first: it is two bytes long.
 constexpr PrefixName kPrefixes[] = {
-    {"\xC2\xB5", QMK::kSIPrefixMicro}, {"a", QMK::kSIPrefixAtto}, {"f", QMK::kSIPrefixFemto},
-    {"p", QMK::kSIPrefixPico},         {"n", QMK::kSIPrefixNano}, {"u", QMK::kSIPrefixMicro},
-    {"m", QMK::kSIPrefixMilli},        {"k", QMK::kSIPrefixKilo}, {"M", QMK::kSIPrefixMega},
-    {"G", QMK::kSIPrefixGiga},
+    {"\xC2\xB5", kSIPrefixMicro}, {"a", kSIPrefixAtto}, {"f", kSIPrefixFemto},
+    {"p", kSIPrefixPico},         {"n", kSIPrefixNano}, {"u", kSIPrefixMicro},
+    {"m", kSIPrefixMilli},        {"k", kSIPrefixKilo}, {"M", kSIPrefixMega},
+    {"G", kSIPrefixGiga},
 };
 
 // Base units a prefix may stand in front of; "mmHg" or "min" stay whole.
@@ -41,7 +41,7 @@ const char* PrefixText(int index) {
 std::string ChannelInfo::UnitsText() const { return PrefixText(siPrefix) + units; }
 
 ChannelInfo SplitUnits(std::string name, const std::string& unitsText) {
-  ChannelInfo info{std::move(name), unitsText, QMK::kSIPrefixNone};
+  ChannelInfo info{std::move(name), unitsText, kSIPrefixNone};
   for (const PrefixName& prefix : kPrefixes) {
     const std::string_view text(prefix.text);
     if (unitsText.size() <= text.size() || unitsText.compare(0, text.size(), text) != 0) continue;

@@ -14,7 +14,7 @@
 namespace Kymora {
 
 // ChannelInfo: how a channel is named and what its samples measure. Units are kept as the base
-// text ("V") and the prefix in the host's SI prefix numbering (QMK::SIPrefixIndex, 8 = none).
+// text ("V") and the prefix in the host's SI prefix numbering (SIPrefixIndex, 8 = none).
 struct ChannelInfo {
   std::string name;   // UTF-8
   std::string units;  // UTF-8, without the prefix

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "foundation/numeric_text.h"
+#include "sdk/si_prefix.h"
 
 namespace Kymora {
 
@@ -84,8 +84,8 @@ SyntheticRecording MakeSyntheticRecording(const SyntheticOptions& options) {
     throw std::invalid_argument("synthetic recording: unusable options");
   Generator generator(options.seed);
   SyntheticRecording result;
-  result.recording.AddChannel(ChannelInfo{"Electrode", "V", QMK::kSIPrefixMilli});
-  result.recording.AddChannel(ChannelInfo{"Stimulus", "V", QMK::kSIPrefixNone});
+  result.recording.AddChannel(ChannelInfo{"Electrode", "V", kSIPrefixMilli});
+  result.recording.AddChannel(ChannelInfo{"Stimulus", "V", kSIPrefixNone});
 
   const double ticksPerMs = options.rateHz * 1e-3;
   const int32_t ticks = static_cast<int32_t>(options.recordSeconds * options.rateHz);

@@ -92,24 +92,6 @@ std::string Narrow(const char16_t* text) {
   return out;
 }
 
-// The date order of a short date format, as LOCALE_IDATE gives it: 0 month-day-year,
-// 1 day-month-year, 2 year-month-day. Quoted literal text is skipped.
-int DateOrderOf(std::u16string_view format) {
-  std::u16string order;
-  bool quoted = false;
-  for (char16_t c : format) {
-    if (c == u'\'') {
-      quoted = !quoted;
-    } else if (!quoted && (c == u'd' || c == u'M' || c == u'y') &&
-               order.find(c) == std::u16string::npos) {
-      order += c;
-    }
-  }
-  if (order.rfind(u"dM", 0) == 0) return 1;
-  if (order.rfind(u"y", 0) == 0) return 2;
-  return 0;
-}
-
 std::u16string DecimalText(unsigned value) {
   std::u16string text;
   do {
@@ -131,7 +113,9 @@ std::optional<DWORD> NumberValue(const LocaleValues& values, LCTYPE type) {
     case LOCALE_ILANGUAGE:
       return values.language;
     case LOCALE_IDATE:
-      return static_cast<DWORD>(DateOrderOf(values.shortDateFormat));
+      // Year-day-month has no value of its own and counts as year first; any other order,
+      // or a format without all three fields, counts as month-day-year.
+      return static_cast<DWORD>(std::clamp(DateOrderOf(values.shortDateFormat), 0, 2));
     case LOCALE_ITIME:
       return static_cast<DWORD>(values.timeFormat24);
     case LOCALE_ITIMEMARKPOSN:
@@ -257,6 +241,24 @@ int Deliver(const T* source, int count, T* data, int size) {
 }
 
 }  // namespace
+
+int DateOrderOf(std::u16string_view format) {
+  std::u16string order;
+  bool quoted = false;
+  for (char16_t c : format) {
+    if (c == u'\'') {
+      quoted = !quoted;
+    } else if (!quoted && (c == u'd' || c == u'M' || c == u'y') &&
+               order.find(c) == std::u16string::npos) {
+      order += c;
+    }
+  }
+  if (order == u"Mdy") return 0;
+  if (order == u"dMy") return 1;
+  if (order == u"yMd") return 2;
+  if (order == u"ydM") return 3;
+  return -1;
+}
 
 std::optional<LocaleValues> FindLocaleValues(std::string_view name) {
   name = name.substr(0, std::min(name.find('@'), name.find('.')));

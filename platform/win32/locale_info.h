@@ -77,6 +77,11 @@ struct LocaleValues {
   unsigned ansiCodePage = 1252;
 };
 
+// DateOrderOf(): the order in which a short date format ("dd.MM.yyyy") names the day, month
+// and year, quoted literal text skipped: 0 month-day-year, 1 day-month-year, 2 year-month-day
+// (LOCALE_IDATE's values), 3 year-day-month; -1 for any other order or a missing field.
+int DateOrderOf(std::u16string_view format);
+
 // FindLocaleValues(): the table's values for a locale name: "de-DE", a POSIX name such as
 // "de_DE.UTF-8@euro", a language alone ("de", or its English name "German"), or "C"/"POSIX"
 // (the en-US values). An unknown region falls back to the language's first entry; an unknown

@@ -1,6 +1,6 @@
 // What the system tells about itself: the processor and memory layout (GetSystemInfo), the
 // Windows version it stands in for (GetVersionExW) and the win.ini profile entries such as the
-// default printer (GetProfileStringW). The controls' system helpers read these.
+// default printer (GetProfileStringW). The controls' OS information and printer DC read these.
 #pragma once
 
 #include "platform/com/win_types.h"

@@ -113,6 +113,22 @@ TEST(LocaleTable, FindsLocalesByTheirManyNames) {
   }
 }
 
+TEST(LocaleTable, DateOrderOfAShortDateFormat) {
+  struct Case {
+    const char16_t* format;
+    int order;
+  };
+  const Case kCases[] = {
+      {u"M/d/yyyy", 0},     {u"dd.MM.yyyy", 1},    {u"yyyy-MM-dd", 2},
+      {u"yyyy/dd/MM", 3},   {u"'day' d M yy", 1},  {u"d/yyyy/M", -1},
+      {u"dd.MM", -1},       {u"", -1},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(platform::DateOrderOf(c.format), c.order)
+        << std::string(c.format, c.format + std::char_traits<char16_t>::length(c.format));
+  }
+}
+
 class LocaleProvider : public ::testing::Test {
  protected:
   void SetUp() override {

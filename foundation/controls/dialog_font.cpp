@@ -1,8 +1,7 @@
-#include "foundation/controls/system_helpers.h"
+#include "foundation/controls/dialog_font.h"
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 #include <new>
 
 #include "platform/owl/application.h"
@@ -21,17 +20,6 @@ BYTE DialogFontPrecision(int escapement, int technology) {
 }
 
 }  // namespace
-
-const OSInfo& GetOSInfo() {
-  static const OSInfo info = [] {
-    OSInfo read{};
-    GetSystemInfo(&read.systemInfo);
-    read.versionInfo.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
-    GetVersionExW(&read.versionInfo);
-    return read;
-  }();
-  return info;
-}
 
 int DefaultDialogPointSize() {
   const TApplication* application = platform::GetApplicationObject();
@@ -82,45 +70,4 @@ bool CreateDialogFontHandle(HDC dc, HFONT* out, int pointSize, int escapement) {
   *out = CreateFontIndirectW(&font);
   if (screen) ReleaseDC(nullptr, screen);
   return true;
-}
-
-EnhMetaFileHolder::~EnhMetaFileHolder() {
-  if (owned && metafile) DeleteEnhMetaFile(metafile);
-}
-
-HGLOBAL EnhMetaFileHolder::CreateMetaFilePict(const TDC& reference) const {
-  // Every step is checked there: an empty metafile or a failed allocation gives null rather
-  // than a picture that is not one.
-  return metafile ? platform::CreateMetaFilePict(metafile, reference.GetHDC()) : nullptr;
-}
-
-PrinterDeviceEntry SplitPrinterDeviceEntry(std::u16string_view entry) {
-  PrinterDeviceEntry parts;
-  std::u16string* fields[] = {&parts.device, &parts.driver, &parts.port};
-  for (std::u16string* field : fields) {
-    const size_t comma = entry.find(u',');
-    *field = std::u16string(entry.substr(0, comma));
-    if (comma == std::u16string_view::npos) break;
-    entry.remove_prefix(comma + 1);
-  }
-  return parts;
-}
-
-void CreateDefaultPrinterDC(TDC** out) {
-  if (!out) return;
-  WCHAR entry[255] = {};
-  GetProfileStringW(u"windows", u"device", u"", entry, std::size(entry));
-  if (entry[0] != u'\0') {
-    // The port is not used: the DC only measures and never prints.
-    const PrinterDeviceEntry parts = SplitPrinterDeviceEntry(entry);
-    auto printer =
-        std::make_unique<TPrintDC>(parts.driver.c_str(), parts.device.c_str(), nullptr, nullptr);
-    // A printer that cannot be opened gives the screen's DC like no printer at all, rather
-    // than a DC without a handle.
-    if (printer->GetHDC()) {
-      *out = printer.release();
-      return;
-    }
-  }
-  *out = new TScreenDC;
 }

@@ -1,11 +1,10 @@
-#include "foundation/controls/system_helpers.h"
+#include "foundation/controls/dialog_font.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "platform/win32/clipboard.h"
 #include "platform/owl/application.h"
 
 namespace {
@@ -23,16 +22,6 @@ class PrinterDC : public TPrintDC {
  public:
   PrinterDC() : TPrintDC(u"winspool", u"Office Printer", nullptr, nullptr) {}
 };
-
-TEST(OSInfo, IsReadOnceWithTheVersionRecordSized) {
-  const OSInfo& info = GetOSInfo();
-  EXPECT_EQ(&GetOSInfo(), &info);
-  EXPECT_EQ(info.versionInfo.dwOSVersionInfoSize, 276u);
-  EXPECT_EQ(info.versionInfo.dwPlatformId, VER_PLATFORM_WIN32_NT);
-  EXPECT_GE(info.versionInfo.dwMajorVersion, 6u);
-  EXPECT_GE(info.systemInfo.dwNumberOfProcessors, 1u);
-  EXPECT_GT(info.systemInfo.dwPageSize, 0u);
-}
 
 TEST(DialogFont, DefaultSizeFollowsTheApplicationLanguage) {
   EXPECT_EQ(DefaultDialogPointSize(), 10) << "no application object";
@@ -153,120 +142,6 @@ TEST(DialogFont, HandleMakerTakesTheScreenWithoutADcAndNeedsAnOutPointer) {
   DeleteObject(handle);
   EXPECT_EQ(font.lfHeight, 13);
   EXPECT_EQ(font.lfOutPrecision, OUT_DEFAULT_PRECIS);
-}
-
-// --- metafile pictures ---
-
-HENHMETAFILE RecordLine(const TRect* frame) {
-  TMetaFileDC recorder(nullptr, frame, nullptr);
-  recorder.MoveTo(10, 10);
-  recorder.LineTo(200, 120);
-  return recorder.Close();
-}
-
-TEST(EnhMetaFileHolder, PictureExtentsAreTheFrameCornerAsItStands) {
-  const TRect frame(500, 300, 8000, 6000);  // 0.01 mm; left and top not 0
-  EnhMetaFileHolder holder(RecordLine(&frame));
-  ASSERT_NE(holder.metafile, nullptr);
-  TScreenDC screen;
-  HGLOBAL block = holder.CreateMetaFilePict(screen);
-  ASSERT_NE(block, nullptr);
-  const auto* picture = static_cast<const METAFILEPICT*>(GlobalLock(block));
-  ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(picture->mm, MM_ANISOTROPIC);
-  ENHMETAHEADER header{};
-  ASSERT_NE(GetEnhMetaFileHeader(holder.metafile, sizeof header, &header), 0u);
-  ASSERT_GT(header.rclFrame.left, 0);
-  ASSERT_GT(header.rclFrame.top, 0);
-  EXPECT_EQ(picture->xExt, header.rclFrame.right);
-  EXPECT_EQ(picture->yExt, header.rclFrame.bottom);
-  EXPECT_NE(picture->hMF, nullptr);
-  GlobalUnlock(block);
-  platform::DeleteMetaFilePict(block);
-}
-
-TEST(EnhMetaFileHolder, NoPictureFromNothingOrWithoutMemory) {
-  TScreenDC screen;
-  EXPECT_EQ(EnhMetaFileHolder().CreateMetaFilePict(screen), nullptr);
-
-  TMetaFileDC recorder;  // records nothing
-  EnhMetaFileHolder empty(recorder.Close());
-  EXPECT_EQ(empty.CreateMetaFilePict(screen), nullptr);
-
-  EnhMetaFileHolder holder(RecordLine(nullptr));
-  for (int successes : {0, 1}) {
-    platform::FailGlobalAllocAfter(successes);
-    EXPECT_EQ(holder.CreateMetaFilePict(screen), nullptr) << successes;
-    platform::FailGlobalAllocAfter(-1);
-  }
-  HGLOBAL block = holder.CreateMetaFilePict(screen);
-  EXPECT_NE(block, nullptr);
-  platform::DeleteMetaFilePict(block);
-}
-
-TEST(EnhMetaFileHolder, DeletesOnlyAMetafileItStillOwns) {
-  HENHMETAFILE kept = RecordLine(nullptr);
-  {
-    EnhMetaFileHolder holder(kept);
-    EXPECT_TRUE(holder.owned);
-    holder.owned = false;  // as when the clipboard took it
-  }
-  ENHMETAHEADER header{};
-  EXPECT_NE(GetEnhMetaFileHeader(kept, sizeof header, &header), 0u);
-  { EnhMetaFileHolder holder(kept); }
-  EXPECT_EQ(GetEnhMetaFileHeader(kept, sizeof header, &header), 0u);
-}
-
-// --- the default printer ---
-
-class DefaultPrinter : public ::testing::Test {
- protected:
-  void TearDown() override { platform::ResetProfileForTesting(); }
-
-  static std::unique_ptr<TDC> Create() {
-    TDC* dc = nullptr;
-    CreateDefaultPrinterDC(&dc);
-    return std::unique_ptr<TDC>(dc);
-  }
-};
-
-TEST_F(DefaultPrinter, EntrySplitsIntoDeviceDriverAndPort) {
-  struct Case {
-    const char16_t* entry;
-    const char16_t* device;
-    const char16_t* driver;
-    const char16_t* port;
-  };
-  const Case kCases[] = {
-      {u"Office Printer,winspool,Ne00:", u"Office Printer", u"winspool", u"Ne00:"},
-      {u"Office Printer,winspool", u"Office Printer", u"winspool", u""},
-      {u"Office Printer", u"Office Printer", u"", u""},
-      {u",,", u"", u"", u""},
-      {u"a,b,c,d", u"a", u"b", u"c"},
-  };
-  for (const Case& c : kCases) {
-    const PrinterDeviceEntry parts = SplitPrinterDeviceEntry(c.entry);
-    EXPECT_EQ(parts.device, c.device);
-    EXPECT_EQ(parts.driver, c.driver);
-    EXPECT_EQ(parts.port, c.port);
-  }
-}
-
-TEST_F(DefaultPrinter, IsAPrinterDcWhenTheProfileNamesOne) {
-  ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", u"Office Printer,winspool,Ne00"));
-  const std::unique_ptr<TDC> dc = Create();
-  ASSERT_NE(dc, nullptr);
-  EXPECT_NE(dynamic_cast<TPrintDC*>(dc.get()), nullptr);
-  EXPECT_EQ(dc->GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);
-  EXPECT_EQ(dc->GetDeviceCaps(LOGPIXELSY), 600);
-}
-
-TEST_F(DefaultPrinter, IsTheScreenWithoutOne) {
-  const std::unique_ptr<TDC> dc = Create();
-  ASSERT_NE(dc, nullptr);
-  EXPECT_NE(dynamic_cast<TScreenDC*>(dc.get()), nullptr);
-  EXPECT_EQ(dc->GetDeviceCaps(TECHNOLOGY), DT_RASDISPLAY);
-  CreateDefaultPrinterDC(nullptr);  // no place for a DC: nothing happens
 }
 
 }  // namespace
