@@ -1,6 +1,6 @@
 // Test doubles for the module's message and command code: messages, command-state objects,
-// subjects, value sources and leaf handlers that record what they are asked and count their
-// references, so that tests can say who held what.
+// subjects, value sources, class message handlers and leaf handlers that record what they are
+// asked and count their references, so that tests can say who held what.
 #pragma once
 
 #include <cstring>
@@ -169,6 +169,13 @@ class FakeValueSource final : public test_support::FakeUnknown<IMessageValueSour
   MsgValue value{MsgValueType::kNone, {}};
   NoMessage noMessage;
   int queries = 0;
+};
+
+// FakeClassHandler: a class message handler that takes every command and counts its
+// references.
+class FakeClassHandler final : public test_support::FakeUnknown<IClassMessageHandler> {
+ public:
+  HRESULT AddCommand(IZEBCommand*) override { return S_OK; }
 };
 
 // LeafHandler: a child handler that takes every message it is offered and remembers its parent.

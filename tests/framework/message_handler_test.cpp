@@ -324,15 +324,9 @@ TEST_F(MessageHandler, LeavingTheTreeLetsGoOfParentChildrenAndOrigin) {
   root->Release();
 }
 
-// A class message handler that counts its references.
-class FakeClassHandler final : public test_support::FakeUnknown<IClassMessageHandler> {
- public:
-  HRESULT AddCommand(IZEBCommand*) override { return S_OK; }
-};
-
 TEST_F(MessageHandler, AClassMessageHandlerComesFromTheFrameworksFactory) {
   static constexpr GUID kClass = MakeGuid("{6A1D2C40-0E5B-4F9A-9C3D-2B7E8F104A11}");
-  FakeClassHandler handler;
+  framework_test::FakeClassHandler handler;
   const GUID* askedGuid = nullptr;
   IZEBCommandHandler* askedHandler = nullptr;
   IUnknown* askedClass = nullptr;
