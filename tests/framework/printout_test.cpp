@@ -19,7 +19,7 @@ namespace {
 // test's own reference.
 class FakeHost final : public test_support::FakeUnknown<IUnknown> {
  public:
-  FakeHost() { refs = 1; }
+  FakeHost() : FakeUnknown(1) {}
 };
 
 // Paints a rectangle with its own pen over the page rectangle and notes what it was given.

@@ -27,6 +27,8 @@ class FakeUnknown : public Interfaces... {
 
  public:
   FakeUnknown() = default;
+  // A fake that starts out held (by the test itself) says so with its first count.
+  explicit FakeUnknown(ULONG startRefs) : refs(startRefs) {}
   // A copy starts with the count of the fake it copies, as a fake assigned in place expects.
   FakeUnknown(const FakeUnknown& other) : Interfaces(other)..., refs(other.refs.load()) {}
   FakeUnknown& operator=(const FakeUnknown& other) {
@@ -87,10 +89,7 @@ class HeapFakeUnknown : public FakeUnknown<Interfaces...> {
   }
 
  protected:
-  HeapFakeUnknown() {
-    this->refs = 1;
-    ++Live();
-  }
+  HeapFakeUnknown() : FakeUnknown<Interfaces...>(1) { ++Live(); }
   ~HeapFakeUnknown() { --Live(); }
 };
 
