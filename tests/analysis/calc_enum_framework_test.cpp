@@ -6,6 +6,7 @@
 #include "analysis/detection/unit_selector.h"
 #include "framework/msg_id.h"
 #include "tests/framework/fake_framework.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -189,22 +190,18 @@ TEST(CalcEnumClass, IdentityAndInterfaces) {
   EXPECT_FALSE(e.As<IZEBClassObject>());
 }
 
-// An outer object that keeps the inner unknown and counts what reaches it.
-class CountingOuter final : public IUnknown {
+// An outer object that keeps the inner unknown and counts what reaches it: it answers
+// IUnknown itself and asks the inner object for everything else.
+class CountingOuter final : public test_support::FakeUnknown<IUnknown> {
  public:
+  CountingOuter() : FakeUnknown(1) {}
   HRESULT QueryInterface(REFIID iid, void** out) override {
     ++queries;
-    if (iid == IUnknown::kIid) {
-      *out = this;
-      return S_OK;
-    }
-    return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
+    if (iid == IUnknown::kIid || !inner) return QueryListedInterface(iid, out);
+    return inner->QueryInterface(iid, out);
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   IUnknown* inner = nullptr;
   int queries = 0;
-  ULONG refs = 1;
 };
 
 TEST(CalcEnumClass, AggregatedEnumeratorDelegatesToTheOuterObject) {

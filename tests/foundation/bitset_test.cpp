@@ -7,26 +7,17 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/fake_unknown.h"
+
 namespace QMK {
 namespace {
 
 // A bit set of another module: its own layout, read only through its slots, which it records.
-class ForeignBitset final : public IQMKBitset {
+class ForeignBitset final : public test_support::FakeUnknown<IQMKBitset> {
  public:
   ForeignBitset(std::vector<uint32_t> w, uint32_t f, int native = 0)
-      : words(std::move(w)), fill(f), native_(native) {}
+      : FakeUnknown(1), words(std::move(w)), fill(f), native_(native) {}
 
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IQMKBitset::kIid) {
-      *out = static_cast<IQMKBitset*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   int IsNative() override { return native_; }
   HRESULT DestroyIfUnreferenced() override { return E_FAIL; }
   HRESULT GetWordCount(int* out) override {
@@ -52,7 +43,6 @@ class ForeignBitset final : public IQMKBitset {
   uint32_t fill;
   bool refuseCount = false;
   std::vector<int> calls;
-  ULONG refs = 1;
 
  private:
   int native_;

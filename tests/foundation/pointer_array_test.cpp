@@ -7,29 +7,25 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/fake_unknown.h"
+
 namespace {
 
 // A COM object on the stack that records every Release by its id.
-class RecordingUnknown final : public IUnknown {
+class RecordingUnknown final : public test_support::FakeUnknown<IUnknown> {
  public:
-  RecordingUnknown() = default;
-  RecordingUnknown(int id, std::vector<int>* released) : id_(id), released_(released) {}
+  RecordingUnknown() : FakeUnknown(1) {}
+  RecordingUnknown(int id, std::vector<int>* released)
+      : FakeUnknown(1), id_(id), released_(released) {}
 
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
   ULONG Release() override {
     released_->push_back(id_);
-    return --refs_;
+    return FakeUnknown::Release();
   }
-  ULONG refs() const { return refs_; }
 
  private:
   int id_ = 0;
   std::vector<int>* released_ = nullptr;
-  ULONG refs_ = 1;
 };
 
 // Five recording objects, each added to the array (which takes a second reference).
@@ -168,10 +164,10 @@ TEST(PointerArray, DestructionReleasesEveryElementLastFirstSkippingNulls) {
     array.Add(nullptr);
     array.Add(&objects[1]);
     array.Add(&objects[2]);
-    EXPECT_EQ(objects[1].refs(), 2u);
+    EXPECT_EQ(objects[1].refs, 2u);
   }
   EXPECT_EQ(released, (std::vector<int>{2, 1, 0}));
-  for (const auto& o : objects) EXPECT_EQ(o.refs(), 1u);
+  for (const auto& o : objects) EXPECT_EQ(o.refs, 1u);
 }
 
 TEST(PointerArray, SetCapacityBelowTheCountReleasesTheDropped) {
@@ -181,7 +177,7 @@ TEST(PointerArray, SetCapacityBelowTheCountReleasesTheDropped) {
   EXPECT_EQ(f.array.Count(), 2u);
   EXPECT_EQ(Elements(f.array), (std::vector<IUnknown*>{&f.objects[0], &f.objects[1]}));
   EXPECT_EQ(f.released, (std::vector<int>{4, 3, 2}));
-  for (int i = 2; i < 5; ++i) EXPECT_EQ(f.objects[i].refs(), 1u);
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(f.objects[i].refs, 1u);
 
   f.array.SetCapacity(0);
   EXPECT_EQ(f.array.Count(), 0u);
@@ -247,17 +243,11 @@ struct IFirst : IUnknown {
 struct ISecond : IUnknown {
   virtual int Second() = 0;
 };
-class TwoFaced final : public IFirst, public ISecond {
+class TwoFaced final : public test_support::FakeUnknown<IFirst, ISecond> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+  TwoFaced() : FakeUnknown(1) {}
   int First() override { return 1; }
   int Second() override { return 2; }
-  ULONG refs = 1;
 };
 
 TEST(PointerArray, InterfaceArrayHandsBackTheInterfaceItWasGiven) {

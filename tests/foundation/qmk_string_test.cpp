@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/com/oleauto.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ int RefCount(const String& s) {
 }
 
 // A representation of another module built on the same library: our layout, its own vtable
-// and heap. It counts how often its maker was asked to destroy it.
+// and heap. It counts how often its maker was asked to destroy it. Its count lives in the
+// header that the library reads right after the vtable, so it keeps its own IUnknown.
 struct FakeNativeRep final : IQMKString {
   explicit FakeNativeRep(const char16_t* text, int* deletions) : deletions_(deletions) {
     header.narrow = nullptr;
@@ -65,12 +67,9 @@ struct FakeNativeRep final : IQMKString {
 
 // A string interface of a library with another layout: only the slots a copy and a
 // comparison use. Its text is 1- or 2-byte; it counts the BSTRs it handed out.
-struct FakeForeignString final : IQMKString {
+struct FakeForeignString final : test_support::FakeUnknown<IQMKString> {
   FakeForeignString(std::u16string wide, std::string narrow, int charSize)
-      : wide_(std::move(wide)), narrow_(std::move(narrow)), charSize_(charSize) {}
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOTIMPL; }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
+      : FakeUnknown(1), wide_(std::move(wide)), narrow_(std::move(narrow)), charSize_(charSize) {}
   HRESULT SetFromBstr(BSTR) override { return E_NOTIMPL; }
   HRESULT GetBstr(BSTR* out) override {
     if (*out) SysFreeString(*out);
@@ -103,7 +102,6 @@ struct FakeForeignString final : IQMKString {
   int Reserved17() override { return 0; }
   const OLECHAR* Chars() override { return nullptr; }
 
-  ULONG refs = 1;
   int bstrsGiven = 0;
 
  private:

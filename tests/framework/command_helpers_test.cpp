@@ -8,6 +8,7 @@
 #include "platform/com/codepage.h"
 #include "tests/framework/fake_framework.h"
 #include "tests/framework/fake_messages.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -17,26 +18,18 @@ std::string Narrow(IQMKString* text) {
 }
 
 // A command object that records what it is told and counts the references on each face.
-class FakeCommand final : public IZEBCommand,
-                          public IZEBCommandBinding,
-                          public IZEBCommandToolBarKey {
+class FakeCommand final : public test_support::FakeUnknown<IZEBCommand, IZEBCommandBinding,
+                                                            IZEBCommandToolBarKey> {
  public:
   explicit FakeCommand(uint32_t id, bool faces = true) : madeId(id), hasFaces(faces) {}
+  // A command made without faces is a plain command.
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IUnknown::kIid || iid == IZEBCommand::kIid)
-      *out = static_cast<IZEBCommand*>(this);
-    else if (hasFaces && iid == IZEBCommandBinding::kIid)
-      *out = static_cast<IZEBCommandBinding*>(this);
-    else if (hasFaces && iid == IZEBCommandToolBarKey::kIid)
-      *out = static_cast<IZEBCommandToolBarKey*>(this);
-    else
+    if (!hasFaces && (iid == IZEBCommandBinding::kIid || iid == IZEBCommandToolBarKey::kIid)) {
+      *out = nullptr;
       return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    }
+    return QueryListedInterface(iid, out);
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT SetId(uint32_t id) override {
     calls.push_back("id " + std::to_string(id));
     return S_OK;
@@ -55,7 +48,6 @@ class FakeCommand final : public IZEBCommand,
   }
   uint32_t madeId;
   bool hasFaces;
-  ULONG refs = 0;
   std::vector<std::string> calls;
 };
 

@@ -10,41 +10,15 @@
 #include "framework/msg_id.h"
 #include "tests/framework/fake_framework.h"
 #include "tests/framework/fake_messages.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
 // Counts its references; answers IUnknown and the two plain service interfaces.
-class FakeService final : public IDocumentService21, public ISelectionChannels {
- public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IUnknown::kIid || iid == IDocumentService21::kIid)
-      *out = static_cast<IDocumentService21*>(this);
-    else if (iid == ISelectionChannels::kIid)
-      *out = static_cast<ISelectionChannels*>(this);
-    else
-      return E_NOINTERFACE;
-    ++refs;
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  IUnknown* Unknown() { return static_cast<IDocumentService21*>(this); }
-  ULONG refs = 0;
-};
+using FakeService = test_support::FakeUnknown<IDocumentService21, ISelectionChannels>;
 
-class FakeRecording final : public IRecordingObject, public IRecordingData {
+class FakeRecording final : public test_support::FakeUnknown<IRecordingObject, IRecordingData> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IUnknown::kIid) *out = static_cast<IRecordingObject*>(this);
-    else if (iid == IRecordingData::kIid) *out = static_cast<IRecordingData*>(this);
-    else return E_NOINTERFACE;
-    ++refs;
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetChannelCount(int32_t*) override { return E_NOTIMPL; }
   HRESULT CheckSpikePosition(const TickPosition*, int32_t*) override { return E_NOTIMPL; }
   HRESULT GetEventIndexPosition(int32_t, TickPosition*) override { return E_NOTIMPL; }
@@ -74,29 +48,22 @@ class FakeRecording final : public IRecordingObject, public IRecordingData {
   HRESULT GetTimeOfPosition(uint32_t, uint32_t, TickPosition, double*) override {
     return E_NOTIMPL;
   }
-  ULONG refs = 0;
 };
 
 // The host object: a data document that is also a host document with a host interface.
 // It records the order in which its services are asked for.
-class FakeDataDocument final : public IKymoDataDocument, public IHostDocument {
+class FakeDataDocument final
+    : public test_support::FakeUnknown<IKymoDataDocument, IHostDocument> {
  public:
+  // The host interface is an object of its own; a plain host document is no data document.
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IUnknown::kIid || (iid == IKymoDataDocument::kIid && isDataDocument))
-      *out = static_cast<IKymoDataDocument*>(this);
-    else if (iid == IHostDocument::kIid)
-      *out = static_cast<IHostDocument*>(this);
-    else if (iid == IKymoHostInterface::kIid)
-      return hostInterface.QueryInterface(IUnknown::kIid, out);
-    else
+    if (iid == IKymoHostInterface::kIid) return hostInterface.QueryInterface(IUnknown::kIid, out);
+    if (iid == IKymoDataDocument::kIid && !isDataDocument) {
+      *out = nullptr;
       return E_NOINTERFACE;
-    ++refs;
-    return S_OK;
+    }
+    return QueryListedInterface(iid, out);
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  IUnknown* Unknown() { return static_cast<IKymoDataDocument*>(this); }
 
   HRESULT GetService8(IUnknown** out) override { return Give("8", service8.Unknown(), out); }
   HRESULT GetChannelCount(uint32_t, int32_t*) override { return E_NOTIMPL; }
@@ -131,7 +98,6 @@ class FakeDataDocument final : public IKymoDataDocument, public IHostDocument {
   }
 
   bool isDataDocument = true;
-  ULONG refs = 0;
   std::vector<std::string> asked;
   FakeRecording recording;
   FakeService service8, service21, service50, service51, service52, service65, hostInterface;

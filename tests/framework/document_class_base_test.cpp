@@ -7,26 +7,20 @@
 
 #include "framework/msg_id.h"
 #include "tests/framework/fake_framework.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
 inline constexpr GUID kCategory = MakeGuid("{D6F52E84-B34D-11D3-80C7-005004AD3C53}");
 inline constexpr GUID kPersist = MakeGuid("{2A7C9E10-5B3D-4F61-8E2A-0C4B6D8F1A23}");
 
-class FakeCommand final : public IZEBCommand {
+class FakeCommand final : public test_support::FakeUnknown<IZEBCommand> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT SetId(uint32_t) override { return S_OK; }
   HRESULT GetId(uint32_t* out) override {
     *out = 0;
     return S_OK;
   }
-  ULONG refs = 0;
 };
 
 class TestClass final : public ZEBDocumentClassBase {

@@ -19,6 +19,7 @@
 
 #include "platform/com/class_registry.h"
 #include "sdk/zeb_framework.h"
+#include "tests/support/fake_unknown.h"
 
 namespace framework_test {
 
@@ -55,30 +56,11 @@ void RunInFreshProcess(Body body) {
 // FakeClassObjects: one object answering every framework class-object interface that the
 // factory-based accessors ask for; counts the clipboard helper's calls. Tests give the makers
 // their behaviour through the hooks (unset: E_NOTIMPL and nothing made).
-class FakeClassObjects final : public IMessageCreator,
-                               public IQueryMessageFactory,
-                               public IHostClipboardHelper,
-                               public IClassMessageHandlerFactory,
-                               public ICommandFactory {
+class FakeClassObjects final
+    : public test_support::FakeUnknown<IMessageCreator, IQueryMessageFactory,
+                                       IHostClipboardHelper, IClassMessageHandlerFactory,
+                                       ICommandFactory> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IMessageCreator::kIid) *out = static_cast<IMessageCreator*>(this);
-    else if (iid == IQueryMessageFactory::kIid) *out = static_cast<IQueryMessageFactory*>(this);
-    else if (iid == IHostClipboardHelper::kIid) *out = static_cast<IHostClipboardHelper*>(this);
-    else if (iid == IClassMessageHandlerFactory::kIid)
-      *out = static_cast<IClassMessageHandlerFactory*>(this);
-    else if (iid == ICommandFactory::kIid) *out = static_cast<ICommandFactory*>(this);
-    else if (iid == IUnknown::kIid || iid == IZEBClassObject::kIid)
-      *out = static_cast<IZEBClassObject*>(static_cast<IMessageCreator*>(this));
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetTypeId(uint32_t* out) override {
     *out = 0;
     return S_OK;
@@ -153,7 +135,6 @@ class FakeClassObjects final : public IMessageCreator,
                         IQMKString*, uint32_t, uint32_t, uint32_t, IZEBCommand**)>
       createCommandEx;
 
-  std::atomic<ULONG> refs{0};
   std::atomic<int> clipboardCalls{0};
   uint32_t clipboardArgument = 0xFFFFFFFF;
   HRESULT clipboardAnswer = S_OK;
@@ -164,34 +145,21 @@ class FakeClassObjects final : public IMessageCreator,
 // IIDs and type ids are answered with failures. The router runs the route hook (unset:
 // S_FALSE); ids are named from idNames; removed observers and registered message classes are
 // recorded.
-class FakeFramework final : public IZEBObjectFactory,
-                            public IMessageRouter,
-                            public IObserverRegistry,
-                            public IMsgIdService,
-                            public IMessageFactory {
+class FakeFramework final
+    : public test_support::FakeUnknown<IZEBObjectFactory, IMessageRouter, IObserverRegistry,
+                                       IMsgIdService, IMessageFactory> {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    std::lock_guard lock(mutex);
-    ++queries[iid];
-    if (refusedIids.count(iid)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
+    {
+      std::lock_guard lock(mutex);
+      ++queries[iid];
+      if (refusedIids.count(iid)) {
+        *out = nullptr;
+        return E_NOINTERFACE;
+      }
     }
-    if (iid == IUnknown::kIid || iid == IZEBObjectFactory::kIid)
-      *out = static_cast<IZEBObjectFactory*>(this);
-    else if (iid == IMessageRouter::kIid) *out = static_cast<IMessageRouter*>(this);
-    else if (iid == IObserverRegistry::kIid) *out = static_cast<IObserverRegistry*>(this);
-    else if (iid == IMsgIdService::kIid) *out = static_cast<IMsgIdService*>(this);
-    else if (iid == IMessageFactory::kIid) *out = static_cast<IMessageFactory*>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ++refs;
-    return S_OK;
+    return QueryListedInterface(iid, out);
   }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
 
   HRESULT CreateObject(IUnknown*, uint32_t, REFIID, void** out) override {
     *out = nullptr;
@@ -268,7 +236,6 @@ class FakeFramework final : public IZEBObjectFactory,
   };
 
   std::mutex mutex;
-  std::atomic<ULONG> refs{0};
   std::map<GUID, int, GuidLess> queries;
   std::map<uint32_t, int> classObjectRequests;
   std::map<GUID, int, GuidLess> classNumberRequests;

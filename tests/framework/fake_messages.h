@@ -1,6 +1,6 @@
 // Test doubles for the module's message and command code: messages, command-state objects,
-// subjects, value sources and leaf handlers that record what they are asked and count their
-// references, so that tests can say who held what.
+// subjects, value sources, class message handlers and leaf handlers that record what they are
+// asked and count their references, so that tests can say who held what.
 #pragma once
 
 #include <cstring>
@@ -10,44 +10,12 @@
 
 #include "foundation/qmk_string.h"
 #include "sdk/zeb_framework.h"
+#include "tests/support/fake_unknown.h"
 
 namespace framework_test {
 
-// HeapCounted<Self, Base, I>: the IUnknown of a heap test object: answers IUnknown and I, deletes
-// itself at count 0; Self::Live() counts the living ones.
-template <class Self, class Base, class I = Base>
-class HeapCounted : public Base {
- public:
-  static int& Live() {
-    static int live = 0;
-    return live;
-  }
-
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == I::kIid) {
-      *out = static_cast<I*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (left == 0) delete static_cast<Self*>(this);
-    return left;
-  }
-
-  ULONG refs = 1;
-
- protected:
-  HeapCounted() { ++Live(); }
-  ~HeapCounted() { --Live(); }
-};
-
 // FakeMessage: a heap message that deletes itself at count 0; Live() counts the living.
-class FakeMessage final : public HeapCounted<FakeMessage, IMessage> {
+class FakeMessage final : public test_support::HeapFakeUnknown<FakeMessage, IMessage> {
  public:
   static FakeMessage* Make(uint32_t id, uint32_t flags, uint64_t target = 0,
                            const MsgValue* value = nullptr) {
@@ -118,22 +86,9 @@ inline MsgValue DoubleValue(double v) {
 }
 inline MsgValue NoValue() { return MsgValue{MsgValueType::kNone, {}}; }
 
-// A static-lifetime COM object counting its references without deleting.
-template <class... I>
-class Counted : public I... {
- public:
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 0;
-};
-
 // FakeCommandUI: records what an update handler set.
-class FakeCommandUI final : public Counted<ICommandUI> {
+class FakeCommandUI final : public test_support::FakeUnknown<ICommandUI> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT SetText(IQMKString* t) override {
     text = std::u16string(QMK::String(t).View());
     calls.push_back("text");
@@ -158,12 +113,8 @@ class FakeCommandUI final : public Counted<ICommandUI> {
 };
 
 // FakeSubject: records attached observers and subscriptions.
-class FakeSubject final : public Counted<ISubject> {
+class FakeSubject final : public test_support::FakeUnknown<ISubject> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT AttachObserver(IObserver* observer) override {
     attached.push_back(observer);
     if (askToObserve) observer->ObserveSubject(this);
@@ -192,13 +143,9 @@ class FakeSubject final : public Counted<ISubject> {
 
 // FakeValueSource: answers every query with a message of the query's id carrying value, or
 // with nothing, or with an object that is no message.
-class FakeValueSource final : public Counted<IMessageValueSource> {
+class FakeValueSource final : public test_support::FakeUnknown<IMessageValueSource> {
  public:
   enum class Answer { kValue, kNothing, kNoMessage };
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT AnswerMessage(IMessage* query, IUnknown** answer) override {
     ++queries;
     *answer = nullptr;
@@ -217,25 +164,23 @@ class FakeValueSource final : public Counted<IMessageValueSource> {
     }
     return S_FALSE;
   }
-  struct NoMessage final : Counted<IUnknown> {
-    HRESULT QueryInterface(REFIID, void** out) override {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-  };
+  struct NoMessage final : test_support::FakeUnknown<IUnknown> {};
   Answer mode = Answer::kValue;
   MsgValue value{MsgValueType::kNone, {}};
   NoMessage noMessage;
   int queries = 0;
 };
 
-// LeafHandler: a child handler that takes every message it is offered and remembers its parent.
-class LeafHandler final : public Counted<IMessageHandler> {
+// FakeClassHandler: a class message handler that takes every command and counts its
+// references.
+class FakeClassHandler final : public test_support::FakeUnknown<IClassMessageHandler> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
+  HRESULT AddCommand(IZEBCommand*) override { return S_OK; }
+};
+
+// LeafHandler: a child handler that takes every message it is offered and remembers its parent.
+class LeafHandler final : public test_support::FakeUnknown<IMessageHandler> {
+ public:
   HRESULT HandleMessage(IMessage*) override {
     ++messages;
     return 1;

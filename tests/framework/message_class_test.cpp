@@ -8,6 +8,7 @@
 #include "framework/msg_id.h"
 #include "tests/framework/fake_framework.h"
 #include "tests/framework/fake_messages.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -196,12 +197,8 @@ TEST_F(MessageClass, CreateMessageReportsTheCreatorsFailure) {
 }
 
 // A writer that records the texts and answers a fixed object expression.
-class TextWriter final : public framework_test::Counted<IMessageScriptWriter> {
+class TextWriter final : public test_support::FakeUnknown<IMessageScriptWriter> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT WriteText(IQMKString* text, uint32_t flags) override {
     texts.emplace_back(QMK::String(text).View());
     this->flags.push_back(flags);

@@ -8,6 +8,7 @@
 
 #include "tests/framework/fake_framework.h"
 #include "tests/framework/fake_messages.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using framework_test::FakeMessage;
 // A tree node as the COM objects built on ZEBMessageHandler are: it writes its name into the
 // log, may act while it handles a message, answers its own answer when non-zero and otherwise
 // offers the message to its children. Deletes itself at count 0.
-class Node final : public framework_test::HeapCounted<Node, ZEBMessageHandler, IMessageHandler> {
+class Node final : public test_support::HeapFakeUnknown<Node, ZEBMessageHandler> {
  public:
   static Node* Make(std::string name, std::vector<std::string>* log, HRESULT answer = 0) {
     return new Node(std::move(name), log, answer);
@@ -323,19 +324,9 @@ TEST_F(MessageHandler, LeavingTheTreeLetsGoOfParentChildrenAndOrigin) {
   root->Release();
 }
 
-// A class message handler that counts its references.
-class FakeClassHandler final : public framework_test::Counted<IClassMessageHandler> {
- public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  HRESULT AddCommand(IZEBCommand*) override { return S_OK; }
-};
-
 TEST_F(MessageHandler, AClassMessageHandlerComesFromTheFrameworksFactory) {
   static constexpr GUID kClass = MakeGuid("{6A1D2C40-0E5B-4F9A-9C3D-2B7E8F104A11}");
-  FakeClassHandler handler;
+  framework_test::FakeClassHandler handler;
   const GUID* askedGuid = nullptr;
   IZEBCommandHandler* askedHandler = nullptr;
   IUnknown* askedClass = nullptr;

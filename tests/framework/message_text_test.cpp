@@ -8,10 +8,11 @@
 #include "platform/com/codepage.h"
 #include "tests/framework/fake_framework.h"
 #include "tests/framework/fake_messages.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
-using framework_test::Counted;
+using test_support::FakeUnknown;
 
 std::string Narrow(std::u16string_view text) { return platform::Utf16ToUtf8(std::u16string(text)); }
 std::string Narrow(IQMKString* text) { return Narrow(QMK::String(text).View()); }
@@ -22,14 +23,10 @@ std::string Hex(uint32_t value) {
 }
 
 // The host's writers as one recording: every call appends a line to the log.
-class FakeScript final : public Counted<IMessageScriptWriter> {
+class FakeScript final : public FakeUnknown<IMessageScriptWriter> {
  public:
-  struct Statement final : Counted<IStatementBuilder> {
+  struct Statement final : FakeUnknown<IStatementBuilder> {
     explicit Statement(FakeScript& s) : script(s) {}
-    HRESULT QueryInterface(REFIID, void** out) override {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
     HRESULT Begin(IQMKString* object, IQMKString* name) override {
       script.log.push_back("begin " + Narrow(object) + " " + Narrow(name));
       return S_OK;
@@ -46,12 +43,8 @@ class FakeScript final : public Counted<IMessageScriptWriter> {
     }
     FakeScript& script;
   };
-  struct Array final : Counted<IArrayBuilder> {
+  struct Array final : FakeUnknown<IArrayBuilder> {
     explicit Array(FakeScript& s) : script(s) {}
-    HRESULT QueryInterface(REFIID, void** out) override {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
     HRESULT SetName(IQMKString* name) override {
       script.log.push_back("array " + Narrow(name));
       return S_OK;
@@ -70,12 +63,8 @@ class FakeScript final : public Counted<IMessageScriptWriter> {
     }
     FakeScript& script;
   };
-  struct Assignment final : Counted<IAssignmentBuilder> {
+  struct Assignment final : FakeUnknown<IAssignmentBuilder> {
     explicit Assignment(FakeScript& s) : script(s) {}
-    HRESULT QueryInterface(REFIID, void** out) override {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
     HRESULT SetVariable(uint32_t, IQMKString* name) override {
       script.log.push_back("variable " + Narrow(name));
       return S_OK;
@@ -91,10 +80,6 @@ class FakeScript final : public Counted<IMessageScriptWriter> {
     FakeScript& script;
   };
 
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT WriteText(IQMKString* text, uint32_t flags) override {
     log.push_back("write " + Narrow(text) + (flags ? " flags " + Hex(flags) : ""));
     return writeAnswer;
@@ -134,12 +119,8 @@ class FakeScript final : public Counted<IMessageScriptWriter> {
   Assignment assignment{*this};
 };
 
-class FakeSink final : public Counted<IMessageDescriptionSink> {
+class FakeSink final : public FakeUnknown<IMessageDescriptionSink> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT WriteLine(IQMKString* text, uint32_t flags) override {
     lines.push_back(Narrow(text));
     lastFlags = flags;
@@ -292,16 +273,15 @@ TEST(MessageText, AViewTargetIsDescribedByTheQuotedNameOfItsViewType) {
   // A separator in a name is escaped, so that the value stays one token.
   fake.idNames[0x01250001] = u"Rate, Meter";
 
-  struct Target final : Counted<IScriptTarget, IViewTypeInfo> {
+  struct Target final : FakeUnknown<IScriptTarget, IViewTypeInfo> {
     Target(uint32_t f, uint32_t id, bool v) : flags(f), typeId(id), isView(v) {}
+    // Only a view's target tells a view type.
     HRESULT QueryInterface(REFIID iid, void** out) override {
-      if (iid == IViewTypeInfo::kIid && isView) {
-        *out = static_cast<IViewTypeInfo*>(this);
-        AddRef();
-        return S_OK;
+      if (iid == IViewTypeInfo::kIid && !isView) {
+        *out = nullptr;
+        return E_NOINTERFACE;
       }
-      *out = nullptr;
-      return E_NOINTERFACE;
+      return QueryListedInterface(iid, out);
     }
     HRESULT GetTargetFlags(uint32_t* out) override {
       *out = flags;

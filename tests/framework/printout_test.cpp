@@ -11,19 +11,15 @@
 #include "platform/gdi/gdi_recording.h"
 #include "platform/com/oleauto.h"
 #include "platform/gdi/print_dc.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
-// The host object a printout is made for: only its count matters.
-class FakeHost final : public IUnknown {
+// The host object a printout is made for: only its count matters, which starts with the
+// test's own reference.
+class FakeHost final : public test_support::FakeUnknown<IUnknown> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
-  ULONG refs = 1;
+  FakeHost() : FakeUnknown(1) {}
 };
 
 // Paints a rectangle with its own pen over the page rectangle and notes what it was given.
@@ -118,10 +114,7 @@ TEST_F(Printout, SelectsPagesFromItsSelection) {
   EXPECT_EQ(Type()->IsPageSelected(40), S_FALSE);
 
   // A fill word of ones: read through the interface as another module's set would give it.
-  struct OnesSet final : IQMKBitset {
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }
+  struct OnesSet final : test_support::FakeUnknown<IQMKBitset> {
     int IsNative() override { return 0; }
     HRESULT DestroyIfUnreferenced() override { return S_OK; }
     HRESULT GetWordCount(int* out) override {

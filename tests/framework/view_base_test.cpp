@@ -10,6 +10,8 @@
 #include "platform/com/com_object.h"
 #include "platform/com/library.h"
 #include "tests/framework/fake_framework.h"
+#include "tests/framework/fake_messages.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -21,19 +23,8 @@ inline constexpr char16_t kFrameClass[] = u"ViewBaseTestFrame";
 std::u16string Text(BSTR text) { return text ? std::u16string(text) : std::u16string(u"<null>"); }
 
 // The document a view shows: records what its views tell it.
-class FakeDocument final : public IHostDocument {
+class FakeDocument final : public test_support::FakeUnknown<IHostDocument> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IHostDocument::kIid) {
-      *out = static_cast<IHostDocument*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetDocumentSite(IUnknown** out) override {
     *out = nullptr;
     return E_NOTIMPL;
@@ -57,26 +48,14 @@ class FakeDocument final : public IHostDocument {
     lastView = view;
   }
 
-  ULONG refs = 0;
   bool allowClose = true;
   std::vector<std::string> calls;
   IDocView2* lastView = nullptr;
 };
 
 // The host's frame around one view: a window, and answers to the view's requests.
-class FakeFrameSite final : public IFrameSite {
+class FakeFrameSite final : public test_support::FakeUnknown<IFrameSite> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IFrameSite::kIid) {
-      *out = static_cast<IFrameSite*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetFrameWindow(HWND* out) override {
     *out = frame;
     return windowAnswer;
@@ -87,7 +66,6 @@ class FakeFrameSite final : public IFrameSite {
     return closeAnswer;
   }
 
-  ULONG refs = 0;
   HWND frame = nullptr;
   HRESULT windowAnswer = S_OK;
   HRESULT closeAnswer = S_OK;
@@ -701,16 +679,7 @@ TEST_F(ViewBaseTest, RequiredInterfacesAreTheViewsList) {
 }
 
 TEST_F(ViewBaseTest, ConnectMessagesKeepsOneClassHandler) {
-  struct Handler final : IClassMessageHandler {
-    HRESULT QueryInterface(REFIID, void** out) override {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT AddCommand(IZEBCommand*) override { return S_OK; }
-    ULONG refs = 0;
-  };
+  using Handler = framework_test::FakeClassHandler;
   Handler first, second;
   Handler* next = &first;
   const GUID* guid = nullptr;
@@ -863,19 +832,8 @@ class FakeViewClassHelper final
   static inline FakeViewClassHelper* last = nullptr;
 };
 
-class FakeHelperFactory final : public IViewClassHelper {
+class FakeHelperFactory final : public test_support::FakeUnknown<IViewClassHelper> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IZEBClassObject::kIid || iid == IViewClassHelper::kIid) {
-      *out = static_cast<IViewClassHelper*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetTypeId(uint32_t* out) override {
     *out = kTypeId;
     return S_OK;
@@ -896,22 +854,16 @@ class FakeHelperFactory final : public IViewClassHelper {
     *out = FakeViewClassHelper::CreateAggregated(outer);
     return S_OK;
   }
-  ULONG refs = 0;
   int made = 0;
 };
 
 // The framework with the view-class helper: everything else is a FakeFramework's.
-class HelperFramework final : public IZEBObjectFactory {
+class HelperFramework final : public test_support::FakeUnknown<IZEBObjectFactory> {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid == IUnknown::kIid || iid == IZEBObjectFactory::kIid) {
-      *out = static_cast<IZEBObjectFactory*>(this);
-      return S_OK;
-    }
+    if (QueryListedInterface(iid, out) == S_OK) return S_OK;
     return services.QueryInterface(iid, out);
   }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
   HRESULT CreateObject(IUnknown* outer, uint32_t typeId, REFIID iid, void** out) override {
     return services.CreateObject(outer, typeId, iid, out);
   }

@@ -18,6 +18,7 @@
 #include "platform/com/com_object.h"
 #include "platform/com/oleauto.h"
 #include "sdk/sample_source.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ struct CallLog {
 
 class FakeEnumerator;
 
-class FakeClass final : public ICalcEnumClass2, public ICalcNumericParamsFuncClass {
+class FakeClass final
+    : public test_support::FakeUnknown<ICalcEnumClass2, ICalcNumericParamsFuncClass> {
  public:
   enum class Kind { kCrossings, kEveryNth };
 
@@ -61,18 +63,6 @@ class FakeClass final : public ICalcEnumClass2, public ICalcNumericParamsFuncCla
         params_(std::move(params)),
         textFlags_(textFlags) {}
 
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    *out = nullptr;
-    if (iid == IUnknown::kIid || iid == IZEBClassObject::kIid || iid == ICalcEnumClass2::kIid)
-      *out = static_cast<ICalcEnumClass2*>(this);
-    else if (iid == ICalcNumericParamsFuncClass::kIid)
-      *out = static_cast<ICalcNumericParamsFuncClass*>(this);
-    else
-      return E_NOINTERFACE;
-    return S_OK;
-  }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
   HRESULT GetTypeId(uint32_t* out) override {
     *out = typeId_;
     return S_OK;

@@ -4,18 +4,13 @@
 #pragma once
 
 #include "sdk/zeb_framework.h"
+#include "tests/support/fake_unknown.h"
 
 namespace host_test {
 
-class FakeMessageClass : public IMsgIdMessageClassObject {
+class FakeMessageClass : public test_support::FakeUnknown<IMsgIdMessageClassObject> {
  public:
   FakeMessageClass(uint32_t id, const char16_t* name) : id_(id), name_(name) {}
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetId(uint32_t, uint32_t* out) override {
     *out = id_;
     return S_OK;
@@ -49,7 +44,6 @@ class FakeMessageClass : public IMsgIdMessageClassObject {
   HRESULT WriteDescription(uint32_t, IMessageDescriptionSink*, uint32_t) override {
     return E_NOTIMPL;
   }
-  ULONG refs = 0;
 
  private:
   uint32_t id_;

@@ -8,6 +8,7 @@
 #include "foundation/qmk_string.h"
 #include "host/framework/zeb_registry.h"
 #include "platform/win32/resources.h"
+#include "tests/support/fake_unknown.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 
@@ -26,14 +27,8 @@ ComPtr<I> FrameworkObject(uint32_t typeId) {
 }
 
 // A document class's command handler: logs what it is asked.
-class FakeCommandHandler final : public IZEBCommandHandler {
+class FakeCommandHandler final : public test_support::FakeUnknown<IZEBCommandHandler> {
  public:
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT ExecuteCommand(uint32_t id) override {
     executed.push_back(id);
     return S_OK;
@@ -49,7 +44,6 @@ class FakeCommandHandler final : public IZEBCommandHandler {
   }
   HRESULT HandleCommand(uint32_t, uint32_t, void*, uint64_t) override { return S_FALSE; }
   std::vector<uint32_t> executed;
-  ULONG refs = 0;
 };
 
 class HostCommands : public ::testing::Test {

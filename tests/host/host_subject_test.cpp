@@ -7,21 +7,16 @@
 
 #include "host/framework/zeb_registry.h"
 #include "sdk/notification_payload.h"
+#include "tests/support/fake_unknown.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 
 namespace {
 
 // An observer that subscribes the ids it is given when asked to observe.
-class FakeObserver final : public IObserver {
+class FakeObserver final : public test_support::FakeUnknown<IObserver> {
  public:
   explicit FakeObserver(std::vector<uint32_t> ids) : ids_(std::move(ids)) {}
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT ObserveSubject(ISubject* subject) override {
     for (uint32_t id : ids_) subject->Subscribe(this, id, 0);
     return S_OK;
@@ -38,7 +33,6 @@ class FakeObserver final : public IObserver {
     int32_t value;
   };
   std::vector<Received> received;
-  ULONG refs = 0;
 
  private:
   std::vector<uint32_t> ids_;

@@ -6,6 +6,7 @@
 
 #include "foundation/qmk_string.h"
 #include "tests/host/fake_message_class.h"
+#include "tests/support/fake_unknown.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** out);
 
@@ -17,22 +18,11 @@ inline constexpr GUID kCategoryOne = MakeGuid("{D6F52E84-B34D-11D3-80C7-005004AD
 inline constexpr GUID kCategoryTwo = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
 
 // A class object as a module makes one: type id, category and name, counted references.
-class FakeClass final : public IZEBClassObject {
+class FakeClass final : public test_support::FakeUnknown<IZEBClassObject> {
  public:
   FakeClass(uint32_t typeId, const GUID* category, const char16_t* name, bool typeFails = false)
       : typeId_(typeId), category_(category), name_(name), typeFails_(typeFails) {}
 
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (iid != IUnknown::kIid && iid != IZEBClassObject::kIid) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<IZEBClassObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT GetTypeId(uint32_t* out) override {
     if (typeFails_) return E_FAIL;
     *out = typeId_;
@@ -51,7 +41,6 @@ class FakeClass final : public IZEBClassObject {
     return category && category_ && *category == *category_ ? S_OK : S_FALSE;
   }
 
-  ULONG refs = 0;
 
  private:
   uint32_t typeId_;
@@ -61,15 +50,9 @@ class FakeClass final : public IZEBClassObject {
 };
 
 // A handler that answers every message alike and counts its references.
-class FakeHandler final : public IMessageHandler {
+class FakeHandler final : public test_support::FakeUnknown<IMessageHandler> {
  public:
   explicit FakeHandler(HRESULT answer) : answer_(answer) {}
-  HRESULT QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override { return --refs; }
   HRESULT HandleMessage(IMessage* message) override {
     handled = message;
     ++calls;
@@ -85,7 +68,6 @@ class FakeHandler final : public IMessageHandler {
   bool ShouldHandle(IMessage*) override { return true; }
   IMessage* handled = nullptr;
   int calls = 0;
-  ULONG refs = 0;
 
  private:
   HRESULT answer_;

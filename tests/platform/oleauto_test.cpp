@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_unknown.h"
+
 namespace {
 
 // Checks that a test frees every BSTR it makes.
@@ -19,20 +21,10 @@ class OleAutoTest : public ::testing::Test {
   size_t liveAtStart_ = 0;
 };
 
-// Counts references; answers only IUnknown.
-class CountingUnknown : public IUnknown {
+// Counts references, starting with the test's own; answers only IUnknown.
+class CountingUnknown final : public test_support::FakeUnknown<IUnknown> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = nullptr;
-    if (!IsEqualIID(iid, IID_IUnknown)) return E_NOINTERFACE;
-    *out = static_cast<IUnknown*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++count; }
-  ULONG Release() override { return --count; }
-  ULONG count = 1;
+  CountingUnknown() : FakeUnknown(1) {}
 };
 
 std::u16string TextOf(BSTR text) { return std::u16string(text ? text : u"", SysStringLen(text)); }
@@ -150,12 +142,12 @@ TEST_F(OleAutoTest, CopyAndClearCountInterfaceReferences) {
   VariantInit(&dst);
   ASSERT_EQ(VariantCopy(&dst, &src), S_OK);
   EXPECT_EQ(dst.punkVal, &object);
-  EXPECT_EQ(object.count, 3u);
+  EXPECT_EQ(object.refs, 3u);
   EXPECT_EQ(VariantClear(&dst), S_OK);
   EXPECT_EQ(dst.vt, VT_EMPTY);
-  EXPECT_EQ(object.count, 2u);
+  EXPECT_EQ(object.refs, 2u);
   VariantClear(&src);
-  EXPECT_EQ(object.count, 1u);
+  EXPECT_EQ(object.refs, 1u);
 
   VARIANT nullUnknown = Make(VT_UNKNOWN);
   EXPECT_EQ(VariantClear(&nullUnknown), S_OK);
@@ -374,14 +366,14 @@ TEST_F(OleAutoTest, ChangeTypeKeepsInterfaceReferencesBalanced) {
   VARIANT dst;
   VariantInit(&dst);
   ASSERT_EQ(VariantChangeType(&dst, &src, 0, VT_UNKNOWN), S_OK);
-  EXPECT_EQ(object.count, 3u);
+  EXPECT_EQ(object.refs, 3u);
   EXPECT_EQ(VariantChangeType(&dst, &src, 0, VT_BSTR), DISP_E_TYPEMISMATCH);
-  EXPECT_EQ(object.count, 3u);
+  EXPECT_EQ(object.refs, 3u);
   ASSERT_EQ(VariantChangeType(&src, &src, 0, VT_UNKNOWN), S_OK);
-  EXPECT_EQ(object.count, 3u);
+  EXPECT_EQ(object.refs, 3u);
   VariantClear(&dst);
   VariantClear(&src);
-  EXPECT_EQ(object.count, 1u);
+  EXPECT_EQ(object.refs, 1u);
 
   VARIANT error = Make(VT_ERROR);
   error.scode = DISP_E_PARAMNOTFOUND;

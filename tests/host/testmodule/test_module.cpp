@@ -1,8 +1,8 @@
 // Test class objects for a module built from the module's own code: three process-lifetime
 // class objects that link themselves into the class-object list, constructed A, B, C.
-#include "framework/com_object_root.h"
 #include "framework/msg_id.h"
 #include "module/class_object_list.h"
+#include "tests/support/fake_unknown.h"
 
 namespace {
 
@@ -11,28 +11,13 @@ inline constexpr GUID kFamilyTwo = MakeGuid("{5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A
 inline constexpr GUID kTestCategory = MakeGuid("{5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}");
 
 template <const GUID& Family, unsigned Index>
-class TestClassObject final : public IZEBClassObject,
-                              public ZEBClassObject,
-                              public QMK::CComObjectRoot {
+class TestClassObject final : public test_support::FakeUnknown<IZEBClassObject>,
+                              public ZEBClassObject {
  public:
   TestClassObject(const char16_t* name, const GUID* category)
       : name_(name), category_(category) {}
 
   IZEBClassObject* GetClassObject() override { return this; }
-
-  HRESULT QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid != IUnknown::kIid && iid != IZEBClassObject::kIid) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<IZEBClassObject*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return InternalAddRef(); }
-  // Static objects: the count tells who holds them, nothing is deleted.
-  ULONG Release() override { return InternalReleaseStatic(); }
 
   HRESULT GetTypeId(uint32_t* out) override {
     if (!out) return E_POINTER;
