@@ -26,8 +26,8 @@ IAxisFactory* AxisFactory() {
     const uint32_t typeId = AxisFactoryTypeId();
     if (framework && typeId != 0) {
       IAxisFactory* fetched = nullptr;
-      const HRESULT hr = framework->GetClassObject(typeId, IAxisFactory::kIid,
-                                                   reinterpret_cast<void**>(&fetched));
+      const HRESULT hr =
+          framework->GetClassObject(typeId, IAxisFactory::kIid, reinterpret_cast<void**>(&fetched));
       if (fetched) {
         fetched->Release();
         if (SUCCEEDED(hr)) gAxisFactory.store(fetched, std::memory_order_release);

@@ -9,11 +9,11 @@
 
 namespace MGraph1 {
 
-using ::AxisTransform;
 using ::AxisPixel;
+using ::AxisTransform;
 using ::AxisValue;
-using ::PixelFromPosition;
 using ::kPixelLimit;
+using ::PixelFromPosition;
 
 // The axis ids of the axis controls and of their drag messages.
 enum AxisId : int {

@@ -214,8 +214,7 @@ void Graph2DDrawer::SetMinSpan(Side side, double span) {
 void Graph2DDrawer::UpdateAxisMargins(HDC dc, int rangeMode, int domainMode, bool repaint) {
   // A failed or negative answer keeps the margin as it was.
   int32_t margin = 0;
-  if (domainAxis && SUCCEEDED(domainAxis->MeasureMargin(domainMode, dc, 0, &margin)) &&
-      margin >= 0)
+  if (domainAxis && SUCCEEDED(domainAxis->MeasureMargin(domainMode, dc, 0, &margin)) && margin >= 0)
     bottomMargin_ = margin;
   margin = 0;
   if (rangeAxis && SUCCEEDED(rangeAxis->MeasureMargin(rangeMode, dc, 0, &margin)) && margin >= 0)
@@ -268,7 +267,8 @@ void Graph2DDrawer::Resynchronise() {
     SetRangeUnits(range_.units);
     SetDomainTitle(domain_.title);
     SetRangeTitle(range_.title);
-    if (ComPtr<IAxis> axis = FullAxis(domainAxis)) axis->SetBounds(domain_.boundsMax, domain_.boundsMin);
+    if (ComPtr<IAxis> axis = FullAxis(domainAxis))
+      axis->SetBounds(domain_.boundsMax, domain_.boundsMin);
     SetRangeBounds(range_.boundsMin, range_.boundsMax);
     SetDomainAutoScaleExtent(domain_.extentMin, domain_.extentMax);
     SetRangeAutoScaleExtent(range_.extentMin, range_.extentMax);

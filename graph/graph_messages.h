@@ -71,8 +71,7 @@ struct MouseLeaveMsg : MessSys::Message {
 // To a graph menu item's receiver just before the popup menu is built: the receiver may
 // change the item's visible, enabled and check-mark flags.
 struct PreDisplayMenuMessage : MessSys::Message {
-  PreDisplayMenuMessage(int itemId_, GraphMenuItemState* state_)
-      : itemId(itemId_), state(state_) {}
+  PreDisplayMenuMessage(int itemId_, GraphMenuItemState* state_) : itemId(itemId_), state(state_) {}
   int itemId;
   GraphMenuItemState* state;
 };

@@ -45,8 +45,8 @@ AxisMetrics MetricsAt(int dpi) {
 class AxisFont {
  public:
   AxisFont(int dpi, int escapement, HDC first, HDC second = nullptr)
-      : font_(CreateFontW(-MulDiv(kFontPoints, dpi, 72), 0, escapement, escapement, FW_NORMAL, 0,
-                          0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+      : font_(CreateFontW(-MulDiv(kFontPoints, dpi, 72), 0, escapement, escapement, FW_NORMAL, 0, 0,
+                          0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                           DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, kFontFace)) {
     Select(first, 0);
     if (second != first) Select(second, 1);
@@ -152,8 +152,8 @@ HRESULT HostAxis::SetRect(const RECT* rect) {
 }
 
 int HostAxis::Length() const {
-  const int64_t length = IsHorizontal() ? int64_t{rect_.right} - rect_.left
-                                        : int64_t{rect_.bottom} - rect_.top;
+  const int64_t length =
+      IsHorizontal() ? int64_t{rect_.right} - rect_.left : int64_t{rect_.bottom} - rect_.top;
   return static_cast<int>(std::clamp<int64_t>(length, 0, INT32_MAX));
 }
 
@@ -236,8 +236,8 @@ HRESULT HostAxis::MeasureMargin(int32_t mode, HDC dc, int32_t, int32_t* out) {
     metrics.textHeight = TextHeightOf(dc);
     const int titleSpace = Caption().empty() ? 0 : metrics.textHeight + metrics.gap;
     if (IsHorizontal()) {
-      margin = int64_t{metrics.tickLength} + metrics.gap + metrics.textHeight + metrics.gap +
-               titleSpace;
+      margin =
+          int64_t{metrics.tickLength} + metrics.gap + metrics.textHeight + metrics.gap + titleSpace;
     } else {
       // The labels' widths depend on the ticks, placed here for this resolution.
       Invalidate();

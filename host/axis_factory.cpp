@@ -37,8 +37,7 @@ HRESULT AxisFactoryClass::GetName(BSTR* out) {
 
 HRESULT AxisFactoryClass::IsCategory(const GUID*) { return S_FALSE; }
 
-HRESULT AxisFactoryClass::CreateAxisControl(HWND, int32_t, int32_t, int32_t, int32_t,
-                                            IAxis** out) {
+HRESULT AxisFactoryClass::CreateAxisControl(HWND, int32_t, int32_t, int32_t, int32_t, IAxis** out) {
   if (out) *out = nullptr;
   return E_NOTIMPL;
 }

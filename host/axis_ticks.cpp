@@ -108,9 +108,8 @@ TickPlan PickTicks(const TickRequest& request) {
       mark.label = TickLabel(mark.value, s, largest);
       marks.push_back(std::move(mark));
     }
-    std::sort(marks.begin(), marks.end(), [](const AxisTickMark& a, const AxisTickMark& b) {
-      return a.position < b.position;
-    });
+    std::sort(marks.begin(), marks.end(),
+              [](const AxisTickMark& a, const AxisTickMark& b) { return a.position < b.position; });
     std::vector<int> extents;
     extents.reserve(marks.size());
     for (const AxisTickMark& mark : marks) extents.push_back(request.extentOf(mark.label));

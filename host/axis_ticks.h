@@ -40,7 +40,7 @@ struct AxisTickMark {
 struct TickRequest {
   double min = 0.0;  // the interval in display units, min < max, both finite
   double max = 1.0;
-  int length = 0;    // pixels along the axis
+  int length = 0;  // pixels along the axis
   bool wholeNumbers = false;
   // The exact pixel position of a display value, from the rectangle's edge.
   std::function<double(double)> positionOf;

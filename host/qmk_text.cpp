@@ -97,9 +97,7 @@ HRESULT QmkText::GetVariant(VARIANT* out) {
   return S_OK;
 }
 
-int QmkText::Length() {
-  return static_cast<int>(std::min<size_t>(text_.size(), INT32_MAX - 1));
-}
+int QmkText::Length() { return static_cast<int>(std::min<size_t>(text_.size(), INT32_MAX - 1)); }
 
 void QmkText::DeleteThis() { delete this; }
 

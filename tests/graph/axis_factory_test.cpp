@@ -43,9 +43,9 @@ TEST(AxisFactory, FindsTheHostsFactoryThroughTheFramework) {
     EXPECT_EQ(factory->GetTypeId(&reported), S_OK);
     EXPECT_EQ(reported, typeId);
     ComPtr<IAxis> control;
-    EXPECT_EQ(factory->CreateAxisControl(nullptr, 0, -1, kDomainAxisControlStyle, 100,
-                                         control.Out()),
-              E_NOTIMPL);
+    EXPECT_EQ(
+        factory->CreateAxisControl(nullptr, 0, -1, kDomainAxisControlStyle, 100, control.Out()),
+        E_NOTIMPL);
     EXPECT_FALSE(control);
 
     // A free-standing drawer gets working axes: seconds shown as milliseconds.

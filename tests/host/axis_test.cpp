@@ -474,7 +474,8 @@ TEST(HostAxis, GridSpacingWalksBackOverTheTicks) {
   ASSERT_LT(step, 0.0);
   const std::vector<AxisTickEntry> ticks = TicksOf(axis.Get());
   std::vector<int> walked;
-  for (double offset = first; offset >= 0; offset += step) walked.push_back(static_cast<int>(offset));
+  for (double offset = first; offset >= 0; offset += step)
+    walked.push_back(static_cast<int>(offset));
   std::reverse(walked.begin(), walked.end());
   ASSERT_EQ(walked.size(), ticks.size());
   for (size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(walked[i], ticks[i].offset, 1);
