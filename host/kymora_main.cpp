@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/axis_factory.h"
 #include "host/framework/host_application.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
@@ -83,6 +84,17 @@ struct ModuleSession {
   std::string path;
 };
 
+// RegisterHostClassObjects(): the host's own class objects that modules find by type id (the
+// axis factory), registered once the framework is and before the module loads.
+void RegisterHostClassObjects() {
+  ComPtr<IZEBObjectFactory> factory;
+  ComPtr<IMsgIdService> ids;
+  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+  zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  if (FAILED(Kymora::RegisterAxisFactory(factory.Get(), ids.Get())))
+    std::fprintf(stderr, "kymora: the axis factory could not be registered\n");
+}
+
 // LoadModule(): the module loaded; false with the reason printed.
 bool LoadModule(const std::string& moduleName, ModuleSession& session) {
   const std::optional<std::string> path = kymora::FindModule(moduleName);
@@ -94,6 +106,7 @@ bool LoadModule(const std::string& moduleName, ModuleSession& session) {
                  folders.c_str());
     return false;
   }
+  RegisterHostClassObjects();
   std::string error;
   if (!session.loader.Load(*path, error)) {
     std::fprintf(stderr, "kymora: %s\n", error.c_str());

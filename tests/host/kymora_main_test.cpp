@@ -49,14 +49,16 @@ TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
   const ProgramRun run = RunKymora("demo --module libneuvane_test_module.so");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kymora: unknown calculation function SpikeDet\n");
-  // In a fresh process the first family asked (by class C, registered first) gets 0x0100.
+  // The host registers its axis factory before the module loads, so its family gets the
+  // first class number of a fresh process (0x0100) and the test classes' families the next.
   const std::string expected =
       "Loaded " + platform::ProgramFolder() +
       "/libneuvane_test_module.so\n"
-      "Registered class objects, newest first: 3\n"
-      "  0x01000003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
-      "  0x01010002  Test class B  no category\n"
-      "  0x01000001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
+      "Registered class objects, newest first: 4\n"
+      "  0x01000009  Axis factory  no category\n"
+      "  0x01010003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
+      "  0x01020002  Test class B  no category\n"
+      "  0x01010001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
   EXPECT_EQ(run.out, expected);
 }
 
@@ -68,6 +70,7 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   EXPECT_EQ(run.err, "");
   EXPECT_NE(run.out.find("/libneuvane.so\nRegistered class objects"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("SpikeDet"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("0x01000009  Axis factory  no category\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("Wrote " + out + "/spikes.csv and " + out + "/summary.txt\n"),
             std::string::npos);
   // Spikes lie apart and stand far above the noise: found and placed agree in every record.
@@ -100,7 +103,8 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
   fs::remove_all(folder);
   EXPECT_EQ(run.out.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
       << run.out;
-  EXPECT_NE(run.out.find("newest first: 3"), std::string::npos) << run.out;
+  // The test module's three classes and the host's axis factory.
+  EXPECT_NE(run.out.find("newest first: 4"), std::string::npos) << run.out;
 }
 
 // A text recording at 1 kHz with pulses of 1.0 (two samples long) at known ticks, negated when

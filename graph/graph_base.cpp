@@ -1,0 +1,7 @@
+#include "graph/graph_base.h"
+
+namespace MGraph1 {
+
+GraphBase::~GraphBase() = default;
+
+}  // namespace MGraph1
