@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "host/qmk_text.h"
+#include "host/strings/host_string.h"
 #include "platform/gdi/gdi.h"
 
 namespace Kymora {
@@ -120,8 +120,12 @@ HRESULT HostAxis::SetUnits(const AxisTransform* transform, IQMKString* text) {
 HRESULT HostAxis::GetUnits(AxisTransform* transform, IQMKString** text) {
   if (!transform) return E_POINTER;
   if (text) {
-    *text = QmkText::Make(units_);
-    if (!*text) return E_OUTOFMEMORY;
+    try {
+      *text = MakeString(units_);
+    } catch (const std::bad_alloc&) {
+      *text = nullptr;
+      return E_OUTOFMEMORY;
+    }
   }
   *transform = unitTransform_;
   return S_OK;

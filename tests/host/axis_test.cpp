@@ -13,7 +13,6 @@
 #include "foundation/qmk_string.h"
 #include "host/axis_factory.h"
 #include "host/framework/zeb_registry.h"
-#include "host/qmk_text.h"
 #include "platform/gdi/gdi_cairo.h"
 #include "platform/gdi/gdi_recording.h"
 #include "platform/gdi/print_dc.h"
@@ -510,27 +509,6 @@ TEST(HostAxis, UnitsComeBackAsTextsTheModuleCopies) {
   EXPECT_EQ(Host(axis)->Caption(), u"ms");
   axis->SetTitle(QMK::String(u"Time").Rep());
   EXPECT_EQ(Host(axis)->Caption(), u"Time (ms)");
-}
-
-TEST(QmkText, AnswersLikeAString) {
-  IQMKString* text = Kymora::QmkText::Make(u"Units");
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->Length(), 5);
-  EXPECT_EQ(Kymora::TextOf(text), u"Units");
-  char16_t buffer[6] = {};
-  EXPECT_EQ(text->CopyChars(sizeof buffer - 2, buffer), E_FAIL);
-  EXPECT_EQ(text->CopyChars(sizeof buffer, buffer), S_OK);
-  EXPECT_EQ(std::u16string(buffer), u"Units");
-  VARIANT_BOOL equal = VARIANT_FALSE;
-  EXPECT_EQ(text->IsEqual(QMK::String(u"Units").Rep(), &equal), S_OK);
-  EXPECT_EQ(equal, VARIANT_TRUE);
-  EXPECT_EQ(text->SetFromBstr(nullptr), E_FAIL);
-  BSTR bstr = nullptr;
-  EXPECT_EQ(text->GetBstr(&bstr), S_OK);
-  EXPECT_EQ(SysStringLen(bstr), 5u);
-  SysFreeString(bstr);
-  text->Release();
-  EXPECT_EQ(Kymora::TextOf(nullptr), u"");
 }
 
 TEST(AxisFactoryClass, MakesAxesAndRegistersUnderItsTypeId) {
