@@ -128,7 +128,7 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // MapEventSourcesByName(): every event-carrying channel or calculation of the recording by
   // display name; the later of two equal display names wins. The map stays as it is when
   // the recording data lacks the services.
-  static void MapEventSourcesByName(IRecordingData* recordingData, EventChannelMap& map);
+  static void MapEventSourcesByName(IUnknown* recordingData, EventChannelMap& map);
   // The channel's stimulus or reference source; none for an empty name or one that no longer
   // carries events.
   ChannelRef ResolveStimulusSource(int32_t channel);

@@ -73,7 +73,7 @@ void SpikeDoc::GetSpikeWaveform(int32_t i, SpikeWaveform& w) {
   if (w.count > 0) w.samples = waveformBuffer.data();
 }
 
-void SpikeDoc::MapEventSourcesByName(IRecordingData* recordingData, EventChannelMap& map) {
+void SpikeDoc::MapEventSourcesByName(IUnknown* recordingData, EventChannelMap& map) {
   if (!recordingData) return;
   ComPtr<IChannelCalculationService> service;
   recordingData->QueryInterface(IChannelCalculationService::kIid, service.OutVoid());
