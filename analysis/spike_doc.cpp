@@ -82,6 +82,8 @@ HRESULT SpikeDoc::QueryInterface(REFIID iid, void** out) {
 }
 
 HRESULT SpikeDoc::Close() {
+  // Held to the end: the recording's reference to the sink may be the last one.
+  const ComPtr<ISpikeDocInterface> self(static_cast<ISpikeDocInterface*>(this));
   if (ComPtr<IOnlineDataSource> source = OnlineSourceOf(RecordingObject()))
     source->UnregisterSink(static_cast<IOnlineDataSink*>(this));
   return KymoChildDocument::Close();

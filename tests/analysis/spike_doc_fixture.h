@@ -27,9 +27,10 @@ inline void RegisterModuleClasses() {
     zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
     static Neuvane::SpikeDetClass detector(&Neuvane::spikeDetDescriptor);
     factory->RegisterClassObject(static_cast<ICalcEnumClass2*>(&detector));
-    // Kept for the process, as the module keeps its class object until it unloads.
-    static ComPtr<Neuvane::SpikeDocClass> documentClass = Neuvane::CreateSpikeDocClass();
-    factory->RegisterClassObject(static_cast<ICustomDocClass*>(documentClass.Get()));
+    // Kept for the process (never let go), as the module keeps its class object until it
+    // unloads.
+    static Neuvane::SpikeDocClass* const documentClass = Neuvane::CreateSpikeDocClass().Detach();
+    factory->RegisterClassObject(static_cast<ICustomDocClass*>(documentClass));
     return true;
   }();
   (void)registered;

@@ -132,6 +132,21 @@ TEST_F(SpikeDocOverHost, TheLastReleaseStampsTheCountAndFreesTheDocument) {
   EXPECT_EQ(StampedDoc::diedWith, QMK::CComObjectRoot::kDestroyedCount);
 }
 
+TEST_F(SpikeDocOverHost, ADocumentHeldOnlyByItsSinkClosesWholeAndGoes) {
+  ComPtr<ZEBDocumentClass<StampedDoc>> stampedClass(
+      new ZEBDocumentClass<StampedDoc>(u"Stamped", &Neuvane::kSpikeDocCategory, 1, 0));
+  ComPtr<ICustomDocument> made;
+  ASSERT_EQ(stampedClass->CreateDocument(nullptr, static_cast<IKymoDataDocument*>(host.Get()), 0,
+                                         made.Out()),
+            S_OK);
+  StampedDoc::diedWith = 0;
+  ICustomDocument* raw = made.Detach();
+  raw->Release();
+  // Letting go of the sink drops the last reference while Close runs.
+  EXPECT_EQ(raw->Close(), S_OK);
+  EXPECT_EQ(StampedDoc::diedWith, QMK::CComObjectRoot::kDestroyedCount);
+}
+
 TEST_F(SpikeDocOverHost, ModifiedDocumentsHandTheirSettingsToTheRecordingOnce) {
   doc->SetModified(false);
   EXPECT_FALSE(doc->registeredWithHost) << "false only sets the flag";
