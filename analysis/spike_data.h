@@ -109,7 +109,8 @@ class SpikeData : public platform::ComObject<SpikeData, IKymoDataChildData>,
 
   // Units. Ids are unit ids, channels channel indexes.
   // AddTemplateUnit(): a template unit from the spike at position (or re-created from
-  // pending); -1 when the host gives no usable tick interval for its record.
+  // pending); -1 when the host gives no usable tick interval for its record, or the store
+  // has no document.
   int32_t AddTemplateUnit(int32_t channel, TickPosition position,
                           const SpikeUnit* pending = nullptr);
   // AddContourUnit(): a contour unit (or re-created from pending); -1 when no id is left.
@@ -168,6 +169,9 @@ class SpikeData : public platform::ComObject<SpikeData, IKymoDataChildData>,
   bool InBlock() const { return inBlock_; }
   int32_t BlockReaderValue() const { return blockReaderValue_; }
   SpikeStoreOwner* Owner() const { return owner_; }
+  // ClearOwner(): the document lets go of the store, which the recording may keep: from now
+  // on it calls back into no document.
+  void ClearOwner() { owner_ = nullptr; }
 
   const std::vector<std::shared_ptr<SpikeUnit>>& Units() const { return units_; }
   const std::vector<SpikeUnit>& PendingUnits() const { return pendingUnits_; }

@@ -44,6 +44,8 @@ int32_t SpikeData::NextFreeUnitNumber(int32_t first) const {
 
 int32_t SpikeData::AddTemplateUnit(int32_t channel, TickPosition position,
                                    const SpikeUnit* pending) {
+  // A store without a document has no channel settings to take the window from.
+  if (!owner_) return -1;
   double dt = 0.0;
   if (FAILED(TickInterval(position.record, dt)) || UsableSecondsPerTick(dt) == 0.0) return -1;
   const UnitTemplateSettings settings = owner_->TemplateSettingsFor(channel);

@@ -102,6 +102,8 @@ class ZEBDocument : public ICustomDocument2, public ZEBEventHandlerT<1>, public 
   void FireNotification(const NotificationRecord& record);
 
   IUnknown* FrameworkDocument() const { return frameworkDocument_.Get(); }
+  // The IHostDocument of the host object given at creation, null when it has none.
+  IHostDocument* HostObjectDocument() const { return hostObjectDocument_; }
   ICustomDocClass* DocumentClass() const { return documentClass_.Get(); }
   const QMK::String& Name() const { return name_; }
 

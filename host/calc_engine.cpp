@@ -168,10 +168,10 @@ std::string ComposeParameterText(const CalcFunction& function, const CalcExpress
   return text;
 }
 
-// The object the enumerators get as their host context: the recording object, whose channel
-// container holds the recording's child data (none yet: no module document is attached, so
-// spikes come without measurements). Owned by the engine, which releases every enumerator
-// before it; the reference counts only tell who holds it.
+// The object the enumerators get as their host context: the recording object as far as they
+// reach it, its channel container with the recording's child data (the analysis document's
+// spike store, once the recording document is told of it). Owned by the engine, which
+// releases every enumerator before it; the reference counts only tell who holds it.
 class CalcEngine::HostContext final : public IRecordingObject {
  public:
   HRESULT QueryInterface(REFIID iid, void** out) override {
@@ -199,17 +199,21 @@ class CalcEngine::HostContext final : public IRecordingObject {
   }
   HRESULT GetChannelContainer(IChannelContainer** out) override {
     if (!out) return E_POINTER;
-    container_.AddRef();
-    *out = &container_;
+    *out = childData_ ? static_cast<IChannelContainer*>(childData_.Get()) : &empty_;
+    (*out)->AddRef();
     return S_OK;
   }
 
   void SetChannelCount(int32_t count) { channelCount_ = count; }
+  void UseChildData(ChildDataContainer* container) {
+    childData_ = ComPtr<ChildDataContainer>(container);
+  }
   // HasChildData(): whether spike events are measured against a document's spike store.
-  bool HasChildData() const { return false; }
+  bool HasChildData() const { return childData_ && childData_->HasChildData(); }
 
  private:
-  class Container final : public IChannelContainer {
+  // The container of an engine that knows no recording object: it holds no child data.
+  class EmptyContainer final : public IChannelContainer {
    public:
     HRESULT QueryInterface(REFIID iid, void** out) override {
       if (!out) return E_POINTER;
@@ -239,7 +243,8 @@ class CalcEngine::HostContext final : public IRecordingObject {
 
   std::atomic<ULONG> refs_{0};
   int32_t channelCount_ = 0;
-  Container container_;
+  EmptyContainer empty_;
+  ComPtr<ChildDataContainer> childData_;
 };
 
 struct CalcEngine::Calculation {
@@ -375,14 +380,42 @@ ComPtr<IEnumEventEx> CalcEngine::Events(int calc, int record) {
 
 std::vector<CalcEvent> CalcEngine::ReadEvents(int calc, int record, int32_t from, int32_t to) {
   const ComPtr<IEnumEventEx> events = Events(calc, record);
+  // Back to the start of what is asked: the enumerator may have been read before.
+  if (const ComPtr<ICalcEnum> calcEnum = events.As<ICalcEnum>()) calcEnum->Seek(std::max(from, 0));
+  return Drain(calc, events.Get(), from, to);
+}
+
+int64_t CalcEngine::CountEvents(int calc) {
+  int64_t count = 0;
+  for (int record = 0; record < recording_.RecordCount(); ++record) {
+    ComPtr<ICalcEnum> enumerator = MakeEnumerator(calc, record);
+    ComPtr<IEnumEventEx> events = enumerator.As<IEnumEventEx>();
+    if (!events) {
+      enumerator->ReleaseSources();
+      throw CalcError(calculations_.at(calc)->name + ": the enumerator gives no events");
+    }
+    try {
+      enumerator->Seek(0);
+      count += static_cast<int64_t>(Drain(calc, events.Get(), 0, INT32_MAX).size());
+    } catch (...) {
+      enumerator->ReleaseSources();
+      throw;
+    }
+    enumerator->ReleaseSources();
+  }
+  return count;
+}
+
+void CalcEngine::UseChildData(ChildDataContainer* container) { context_->UseChildData(container); }
+
+std::vector<CalcEvent> CalcEngine::Drain(int calc, IEnumEventEx* events, int32_t from,
+                                         int32_t to) {
   const std::string& name = calculations_.at(calc)->name;
   int32_t eventSize = 0;
   if (FAILED(events->GetEventSize(&eventSize)) || eventSize < CalcEventLayout::kPlainEventSize ||
       eventSize > kMaxEventSize)
     throw CalcError(name + ": unusable event size " + std::to_string(eventSize));
   const bool measured = eventSize >= CalcEventLayout::kSpikeEventSize && context_->HasChildData();
-  // Back to the start of what is asked: the enumerator may have been read before.
-  if (const ComPtr<ICalcEnum> calcEnum = events.As<ICalcEnum>()) calcEnum->Seek(std::max(from, 0));
 
   std::vector<CalcEvent> result;
   std::vector<uint8_t> buffer(static_cast<size_t>(eventSize) * kEventsPerBatch);

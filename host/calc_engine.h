@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/calc_expression.h"
+#include "host/child_data_container.h"
 #include "host/recording/recording.h"
 #include "sdk/calc_enum_class.h"
 
@@ -113,6 +114,15 @@ class CalcEngine {
   // ReadEvents(): the events of a record with from <= tick < to, in tick order.
   std::vector<CalcEvent> ReadEvents(int calc, int record, int32_t from = 0, int32_t to = INT32_MAX);
 
+  // CountEvents(): the events of every record, read through enumerators of their own, so that
+  // the ones Events() hands out keep their place. Throws CalcError as Events() does.
+  int64_t CountEvents(int calc);
+
+  // UseChildData(): the recording's child data (the container of its recording object) that
+  // enumerators find through their host context, so that a detector measures and sorts its
+  // spikes with an attached spike store. Without it the context's container is empty.
+  void UseChildData(ChildDataContainer* container);
+
  private:
   struct Calculation;
   class HostContext;
@@ -121,6 +131,8 @@ class CalcEngine {
   // that reads another one gets an enumerator of its own from it.
   ComPtr<ICalcEnum> MakeEnumerator(int calc, int record);
   void SetupEnumerator(int calc, int record, ICalcEnum* enumerator);
+  // Drain(): the events of an enumerator with from <= tick < to, in tick order.
+  std::vector<CalcEvent> Drain(int calc, IEnumEventEx* events, int32_t from, int32_t to);
   // OnSamplesChanged(): every enumerator that reads the channel, directly or through other
   // calculations, forgets what it computed of the records and reads their samples anew.
   void OnSamplesChanged(int channel, int firstRecord, int endRecord);

@@ -5,6 +5,7 @@
 #include <new>
 #include <string_view>
 
+#include "host/channel_objects.h"
 #include "host/channel_properties.h"
 #include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
@@ -17,6 +18,39 @@ namespace {
 bool IsRecordedChannel(uint32_t kind) {
   return kind == kRecordedChannelRefKind || kind == kRecordedChannelReadKind;
 }
+
+IQMKString* NewText(const std::string& utf8) { return MakeString(platform::Utf8ToUtf16(utf8)); }
+
+// NameEnumerator: the names of a recording's channels and calculations as they stood when it
+// was made.
+class NameEnumerator final : public platform::ComObject<NameEnumerator, IChannelNameEnum> {
+ public:
+  explicit NameEnumerator(std::vector<std::string> names) : names_(std::move(names)) {}
+
+  HRESULT Next(uint32_t count, IQMKString** names, uint32_t* fetched) override {
+    if (fetched) *fetched = 0;
+    if (count > 0 && !names) return E_POINTER;
+    uint32_t given = 0;
+    try {
+      for (; given < count && next_ < names_.size(); ++given, ++next_)
+        names[given] = NewText(names_[next_]);
+    } catch (const std::bad_alloc&) {
+      if (fetched) *fetched = given;
+      return E_OUTOFMEMORY;
+    }
+    if (fetched) *fetched = given;
+    return given == count ? S_OK : S_FALSE;
+  }
+  HRESULT Reset(int32_t* position) override {
+    next_ = 0;
+    if (position) *position = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  size_t next_ = 0;
+};
 
 }  // namespace
 
@@ -140,13 +174,25 @@ HRESULT RecordingData::GetRefOfName(void*, IQMKString* name, ChannelRef* out) {
   if (!out) return E_POINTER;
   *out = kNoChannel;
   try {
-    const int calc = FindTitle(Utf8Of(name));
-    if (calc < 0) return E_INVALIDARG;
-    *out = CalculationRef(calc);
+    const std::string text = Utf8Of(name);
+    if (const int calc = FindTitle(text); calc >= 0) {
+      *out = CalculationRef(calc);
+      return S_OK;
+    }
+    const int channel = FindChannel(text);
+    if (channel < 0) return E_INVALIDARG;
+    *out = ChannelRef{static_cast<uint32_t>(channel), kRecordedChannelRefKind};
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+int RecordingData::FindChannel(const std::string& name) const {
+  if (name.empty()) return -1;
+  for (int channel = 0; channel < recording_.ChannelCount(); ++channel)
+    if (recording_.Channel(channel).name == name) return channel;
+  return -1;
 }
 
 std::string RecordingData::TitleOf(int calc) const {
@@ -191,9 +237,20 @@ HRESULT RecordingData::RemoveDisplayLink(void*, ChannelRef, const DisplayLinkRec
 
 HRESULT RecordingData::SetChannelOptions(void*, IQMKString*, uint32_t) { return E_NOTIMPL; }
 
-HRESULT RecordingData::GetNameEnumerator(void*, IUnknown** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+HRESULT RecordingData::GetNameEnumerator(uint32_t which, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (which != kAllChannelNames) return E_INVALIDARG;
+  try {
+    std::vector<std::string> names;
+    for (int channel = 0; channel < recording_.ChannelCount(); ++channel)
+      names.push_back(recording_.Channel(channel).name);
+    for (int calc = 0; calc < CalculationCount(); ++calc) names.push_back(TitleOf(calc));
+    *out = NameEnumerator::Create(std::move(names));
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT RecordingData::Rename(void*, IQMKString* name, IQMKString* newName) {
@@ -210,9 +267,42 @@ HRESULT RecordingData::Rename(void*, IQMKString* name, IQMKString* newName) {
   }
 }
 
-HRESULT RecordingData::GetDisplayName(void*, IQMKString*, IQMKString** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+HRESULT RecordingData::GetDisplayName(void*, IQMKString* name, IQMKString** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const std::string text = Utf8Of(name);
+  if (FindTitle(text) < 0 && FindChannel(text) < 0) return E_INVALIDARG;
+  try {
+    *out = NewText(text);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RecordingData::GetChannelObject(ChannelRef ref, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  int64_t events = 0;
+  if (IsRecordedChannel(ref.kind)) {
+    if (ref.index >= static_cast<uint32_t>(recording_.ChannelCount())) return E_INVALIDARG;
+  } else if (ref.kind == kCalculationRefKind) {
+    if (ref.index >= static_cast<uint32_t>(CalculationCount())) return E_INVALIDARG;
+    // A calculation that cannot be read carries no events.
+    try {
+      events = engine_->CountEvents(static_cast<int>(ref.index));
+    } catch (const CalcError&) {
+      events = 0;
+    }
+  } else {
+    return E_INVALIDARG;
+  }
+  try {
+    *out = static_cast<IEventChannel*>(ChannelObject::Make(events).Detach());
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
 RecordingObject::RecordingObject(const Recording& recording, CalcEngine* engine)
@@ -261,6 +351,39 @@ HRESULT RecordingObject::GetChannelContainer(IChannelContainer** out) {
   *out = container_.Get();
   (*out)->AddRef();
   return S_OK;
+}
+
+HRESULT RecordingObject::RegisterSink(IOnlineDataSink* sink) {
+  if (!sink) return E_POINTER;
+  for (const ComPtr<IOnlineDataSink>& kept : sinks_)
+    if (kept.Get() == sink) return S_FALSE;
+  try {
+    sinks_.push_back(ComPtr<IOnlineDataSink>(sink));
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RecordingObject::UnregisterSink(IOnlineDataSink* sink) {
+  for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+    if (it->Get() != sink) continue;
+    // Out of the list before the reference goes: the sink's document may go with it.
+    ComPtr<IOnlineDataSink> leaving = std::move(*it);
+    sinks_.erase(it);
+    return S_OK;
+  }
+  return S_FALSE;
+}
+
+std::vector<IOnlineDataSink*> RecordingObject::Sinks() const {
+  std::vector<IOnlineDataSink*> sinks;
+  for (const ComPtr<IOnlineDataSink>& kept : sinks_) sinks.push_back(kept.Get());
+  return sinks;
+}
+
+HRESULT RecordingObject::GetChannelObject(ChannelRef ref, IUnknown** out) {
+  return data_->GetChannelObject(ref, out);
 }
 
 bool RecordingObject::QueryExtraInterface(REFIID iid, void** out) {

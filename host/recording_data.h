@@ -1,18 +1,21 @@
 // RecordingData: the host recording's data services as modules call them: tick intervals,
 // record lengths and times, sample readers over recorded channels, event readers over
-// calculated channels, and the names of calculations. RecordingObject is the recording as a
-// module document and the calculated enumerators see it: its channel container keeps the
-// child data that documents attach (the analysis document's spike store).
+// calculated channels, the names of channels and calculations and their channel objects.
+// RecordingObject is the recording as a module document and the calculated enumerators see
+// it: its channel container keeps the child data that documents attach (the analysis
+// document's spike store), and it keeps the online sinks of the documents.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "host/calc_engine.h"
 #include "host/child_data_container.h"
 #include "host/recording/recording.h"
 #include "platform/com/com_object.h"
+#include "sdk/online_data_sink.h"
 #include "sdk/recording_services.h"
 
 namespace Kymora {
@@ -31,8 +34,8 @@ constexpr ChannelRef CalculationRef(int calc) {
   return ChannelRef{static_cast<uint32_t>(calc), kCalculationRefKind};
 }
 
-class RecordingData
-    : public platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService> {
+class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
+                                                 IChannelCalculationService, IHostChannelSource> {
  public:
   // Both must outlive the object; without an engine there are no calculations.
   static ComPtr<RecordingData> Make(const Recording& recording, CalcEngine* engine);
@@ -66,6 +69,8 @@ class RecordingData
   HRESULT CreateCalculatedChannel(void* reserved, int16_t option, IQMKString* requestedName,
                                   IQMKString** name, ChannelRef* ref) override;
   HRESULT DeleteByName(void* reserved, IQMKString* name) override;
+  // GetRefOfName(): the calculation titled name, else the recorded channel of that name;
+  // E_INVALIDARG when neither has it.
   HRESULT GetRefOfName(void* reserved, IQMKString* name, ChannelRef* out) override;
   // GetNameOfRef(): the calculation's title (its name until renamed); E_INVALIDARG when
   // there is no such calculation.
@@ -76,17 +81,25 @@ class RecordingData
   HRESULT RemoveDisplayLink(void* reserved, ChannelRef source,
                             const DisplayLinkRecord* link) override;
   HRESULT SetChannelOptions(void* reserved, IQMKString* name, uint32_t options) override;
-  HRESULT GetNameEnumerator(void* reserved, IUnknown** out) override;
+  // GetNameEnumerator(): the names of the recorded channels, then the calculations' titles,
+  // as they stand now; E_INVALIDARG for anything but kAllChannelNames.
+  HRESULT GetNameEnumerator(uint32_t which, IUnknown** out) override;
   // Rename(): gives the calculation titled name the title newName; E_INVALIDARG when none
   // has that title, the new title is empty or another calculation has it.
   HRESULT Rename(void* reserved, IQMKString* name, IQMKString* newName) override;
+  // GetDisplayName(): what GetRefOfName finds is shown under the name itself.
   HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) override;
+
+  // GetChannelObject(): a recorded channel's (no events) or a calculation's (the events of
+  // all its records); E_INVALIDARG for a reference to neither.
+  HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) override;
 
   // TitleOf(): the title of calculation calc.
   std::string TitleOf(int calc) const;
 
  private:
-  friend class platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService>;
+  friend class platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService,
+                                   IHostChannelSource>;
   RecordingData(const Recording& recording, CalcEngine* engine)
       : recording_(recording), engine_(engine) {}
 
@@ -94,6 +107,8 @@ class RecordingData
   int CalculationCount() const { return engine_ ? engine_->CalculationCount() : 0; }
   // FindTitle(): the calculation with the title, or -1.
   int FindTitle(const std::string& title) const;
+  // FindChannel(): the first recorded channel of that name, or -1.
+  int FindChannel(const std::string& name) const;
 
   const Recording& recording_;
   CalcEngine* engine_;
@@ -101,7 +116,8 @@ class RecordingData
 };
 
 // RecordingObject: the context of enumerators and the recording object of module documents.
-class RecordingObject : public platform::ComObject<RecordingObject, IRecordingObject> {
+class RecordingObject : public platform::ComObject<RecordingObject, IRecordingObject,
+                                                   IOnlineDataSource, IHostChannelSource> {
  public:
   static ComPtr<RecordingObject> Make(const Recording& recording, CalcEngine* engine);
 
@@ -115,6 +131,16 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) override;
   HRESULT GetChannelContainer(IChannelContainer** out) override;
 
+  // RegisterSink(): keeps the sink (one reference) until it is unregistered; S_FALSE when it
+  // is kept already.
+  HRESULT RegisterSink(IOnlineDataSink* sink) override;
+  // UnregisterSink(): lets the sink go; S_FALSE when it was not kept.
+  HRESULT UnregisterSink(IOnlineDataSink* sink) override;
+  // The sinks sampling calls, in the order they came.
+  std::vector<IOnlineDataSink*> Sinks() const;
+
+  HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) override;
+
   ChildDataContainer& Container() { return *container_.Get(); }
   RecordingData& Data() { return *data_.Get(); }
 
@@ -122,12 +148,14 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   bool QueryExtraInterface(REFIID iid, void** out);
 
  private:
-  friend class platform::ComObject<RecordingObject, IRecordingObject>;
+  friend class platform::ComObject<RecordingObject, IRecordingObject, IOnlineDataSource,
+                                   IHostChannelSource>;
   RecordingObject(const Recording& recording, CalcEngine* engine);
 
   const Recording& recording_;
   ComPtr<ChildDataContainer> container_;
   ComPtr<RecordingData> data_;
+  std::vector<ComPtr<IOnlineDataSink>> sinks_;
 };
 
 }  // namespace Kymora

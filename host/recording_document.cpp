@@ -5,6 +5,7 @@
 
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
+#include "sdk/data_pad.h"
 
 namespace Kymora {
 namespace {
@@ -15,12 +16,27 @@ HRESULT NotBuilt(IUnknown** out) {
   return E_NOTIMPL;
 }
 
+// TypeIdOf(): (class number of family) << 16, asked of the framework's message-id service; 0
+// without it.
+uint32_t TypeIdOf(const GUID& family) {
+  ComPtr<IMsgIdService> ids;
+  if (IUnknown* framework = zeb::FrameworkClassObject())
+    framework->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  uint32_t number = 0;
+  if (!ids || FAILED(ids->GetClassNumber(&family, &number))) return 0;
+  return (number & 0xFFFF) << 16;
+}
+
 }  // namespace
 
 RecordingDocument::RecordingDocument(Recording recording)
     : recording_(std::make_unique<Recording>(std::move(recording))),
       engine_(std::make_unique<CalcEngine>(*recording_)),
-      recordingObject_(RecordingObject::Make(*recording_, engine_.get())) {}
+      recordingObject_(RecordingObject::Make(*recording_, engine_.get())),
+      dataPad_(DataPadService::Make()) {
+  // The calculations see what module documents attach to the recording.
+  engine_->UseChildData(&recordingObject_->Container());
+}
 
 RecordingDocument::~RecordingDocument() = default;
 
@@ -52,6 +68,43 @@ HRESULT RecordingDocument::GetService52(IUnknown** out) { return NotBuilt(out); 
 HRESULT RecordingDocument::GetService65(uint32_t, IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetDocumentSite(IUnknown** out) { return NotBuilt(out); }
 
+HRESULT RecordingDocument::GetHostService(uint32_t typeId, uint32_t, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const uint32_t dataPadType = TypeIdOf(kDataPadServiceFamily);
+  if (typeId == 0 || typeId != dataPadType) return E_INVALIDARG;
+  *out = static_cast<IDataPadService*>(dataPad_.Get());
+  (*out)->AddRef();
+  return S_OK;
+}
+
+HRESULT RecordingDocument::RegisterPersistObject(IHostDocument* document, uint32_t,
+                                                 IPersistStreamInit* object, uint32_t, uint32_t,
+                                                 BSTR* streamName) {
+  if (streamName) *streamName = nullptr;
+  if (!object) return E_POINTER;
+  CLSID classId{};
+  if (FAILED(object->GetClassID(&classId))) return E_INVALIDARG;
+  try {
+    auto kept = std::find_if(persistObjects_.begin(), persistObjects_.end(),
+                             [&](const PersistEntry& e) { return e.document == document; });
+    if (kept != persistObjects_.end())
+      kept->object = ComPtr<IPersistStreamInit>(object);
+    else
+      persistObjects_.push_back({document, ComPtr<IPersistStreamInit>(object)});
+    if (streamName) *streamName = SysAllocString(FormatGuid(classId).c_str());
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+std::vector<IPersistStreamInit*> RecordingDocument::PersistObjects() const {
+  std::vector<IPersistStreamInit*> objects;
+  for (const PersistEntry& entry : persistObjects_) objects.push_back(entry.object.Get());
+  return objects;
+}
+
 size_t RecordingDocument::AttachModuleDocuments() {
   size_t made = 0;
   IUnknown* self = static_cast<IKymoDataDocument*>(this);
@@ -78,6 +131,8 @@ size_t RecordingDocument::AttachModuleDocuments() {
 }
 
 void RecordingDocument::CloseModuleDocuments() {
+  // The persist objects live in their documents: none is kept past its document.
+  persistObjects_.clear();
   // The documents hold this one: the list is emptied before the last of them goes.
   std::vector<ModuleDocument> closing;
   closing.swap(documents_);

@@ -1,23 +1,27 @@
 // RecordingDocument: the host's recording document as module documents see it: the data
 // document whose services the document bases cache (the recording object with its channel
-// container, recording data and calculation service), and the owner of the module documents
-// made for it by every registered document class. The kymora program and the host tests use it.
+// container, recording data and calculation service), the keeper of its module documents'
+// persist objects, the door to the data pad, and the owner of the module documents made for
+// it by every registered document class. The kymora program and the host tests use it.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include "host/calc_engine.h"
+#include "host/data_pad_service.h"
 #include "host/recording/recording.h"
 #include "host/recording_data.h"
 #include "platform/com/com_object.h"
+#include "platform/com/persist.h"
 #include "sdk/recording_services.h"
 #include "sdk/zeb_document.h"
 
 namespace Kymora {
 
-class RecordingDocument final : public platform::ComObject<RecordingDocument, IKymoDataDocument,
-                                                           IHostDocument, IKymoHostInterface> {
+class RecordingDocument final
+    : public platform::ComObject<RecordingDocument, IKymoDataDocument, IHostDocument,
+                                 IKymoHostInterface, IHostPersistRegistry> {
  public:
   // A new document over the recording, with one reference; it owns the recording and its
   // calculation engine.
@@ -36,6 +40,17 @@ class RecordingDocument final : public platform::ComObject<RecordingDocument, IK
 
   // The recording document has no site of its own: its module documents have theirs.
   HRESULT GetDocumentSite(IUnknown** out) override;
+  // GetHostService(): the data pad for the data-pad family's type id; E_INVALIDARG for any
+  // other.
+  HRESULT GetHostService(uint32_t typeId, uint32_t reserved, IUnknown** out) override;
+
+  // RegisterPersistObject(): keeps the object (in place of one kept for the same document)
+  // until the module documents close; the stream is named after the object's class id.
+  HRESULT RegisterPersistObject(IHostDocument* document, uint32_t reserved1,
+                                IPersistStreamInit* object, uint32_t reserved2,
+                                uint32_t reserved3, BSTR* streamName) override;
+  // The persist objects kept, oldest first.
+  std::vector<IPersistStreamInit*> PersistObjects() const;
 
   // AttachModuleDocuments(): makes one module document per registered document class that
   // has none here yet; the number made. A class that refuses is passed over.
@@ -49,10 +64,12 @@ class RecordingDocument final : public platform::ComObject<RecordingDocument, IK
 
   const Recording& TheRecording() const { return *recording_; }
   RecordingObject& Object() { return *recordingObject_.Get(); }
+  CalcEngine& Engine() { return *engine_; }
+  DataPadService& DataPad() { return *dataPad_.Get(); }
 
  private:
   friend class platform::ComObject<RecordingDocument, IKymoDataDocument, IHostDocument,
-                                   IKymoHostInterface>;
+                                   IKymoHostInterface, IHostPersistRegistry>;
   explicit RecordingDocument(Recording recording);
   ~RecordingDocument() override;
 
@@ -60,11 +77,17 @@ class RecordingDocument final : public platform::ComObject<RecordingDocument, IK
     ComPtr<ICustomDocClass> documentClass;
     ComPtr<ICustomDocument> document;
   };
+  struct PersistEntry {
+    IHostDocument* document;  // only told apart, never called
+    ComPtr<IPersistStreamInit> object;
+  };
 
   // Declared in the order they are made; the recording object goes first.
   std::unique_ptr<Recording> recording_;
   std::unique_ptr<CalcEngine> engine_;
   ComPtr<RecordingObject> recordingObject_;
+  ComPtr<DataPadService> dataPad_;
+  std::vector<PersistEntry> persistObjects_;
   std::vector<ModuleDocument> documents_;
 };
 

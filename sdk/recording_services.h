@@ -134,7 +134,8 @@ struct IChannelContainer : IUnknown {
   virtual HRESULT GetChildData(uint32_t reserved, uint32_t typeId, IUnknown** out) = 0;  // 15
 };
 
-// IOnlineDataSource: what the recording object answers for online analysis.
+// IOnlineDataSource: what the recording object answers for online analysis: it keeps the
+// sinks it calls while it samples (sdk/online_data_sink.h), each with a reference.
 struct IOnlineDataSource : IUnknown {
   static constexpr IID kIid = MakeGuid("{91BC9AF0-D20B-11D3-80E8-00A0C9E26433}");
   using Base = IUnknown;
@@ -199,9 +200,25 @@ struct IChannelCalculationService : IUnknown {
   virtual HRESULT RemoveDisplayLink(void* reserved, ChannelRef source,
                                     const DisplayLinkRecord* link) = 0;    // 9
   virtual HRESULT SetChannelOptions(void* reserved, IQMKString* name, uint32_t options) = 0;  // 10
-  virtual HRESULT GetNameEnumerator(void* reserved, IUnknown** out) = 0;    // 12
+  // An enumerator (IChannelNameEnum) of the names of channels and calculations, with one
+  // reference; which is kAllChannelNames for all of them.
+  virtual HRESULT GetNameEnumerator(uint32_t which, IUnknown** out) = 0;    // 12
   virtual HRESULT Rename(void* reserved, IQMKString* name, IQMKString* newName) = 0;  // 13
+  // The name a person sees for a channel or calculation name, with one reference.
   virtual HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) = 0;  // 14
+};
+
+inline constexpr uint32_t kAllChannelNames = 0x80000000;
+
+// IChannelNameEnum: names of channels and calculations, in the host's order.
+struct IChannelNameEnum : IUnknown {
+  static constexpr IID kIid = MakeGuid("{6B0E3F1A-92C4-4D57-8A3E-5C1F0B7D2E94}");
+  using Base = IUnknown;
+  // Up to count names, each with a reference; *fetched says how many. S_OK when all count
+  // came, else S_FALSE.
+  virtual HRESULT Next(uint32_t count, IQMKString** names, uint32_t* fetched) = 0;  // 3
+  // Back to the first name; *position becomes the index of the next name handed out (0).
+  virtual HRESULT Reset(int32_t* position) = 0;                             // 7
 };
 
 // HostViewWords: the three words of a position record that say what the position is for.
@@ -228,12 +245,20 @@ struct IHostPositionView : IUnknown {
                                uint32_t wordA) = 0;                      // 9
 };
 
-// IHostChannelSource: channel objects of a recording object.
+// IHostChannelSource: channel objects of a recording object (and of its recording data).
 struct IHostChannelSource : IUnknown {
   static constexpr IID kIid = MakeGuid("{C2406F50-F163-11D2-8098-00A0C9E26433}");
   using Base = IUnknown;
   // The channel object of a reference, with one reference.
   virtual HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) = 0;     // 10
+};
+
+// IEventChannel: what a channel object tells of the events its channel carries.
+struct IEventChannel : IUnknown {
+  static constexpr IID kIid = MakeGuid("{0D4A8E61-7B35-4F2C-9E18-A3C65F2B7D40}");
+  using Base = IUnknown;
+  // The number of events in the whole channel (reserved 0); 0 for a channel of samples.
+  virtual HRESULT GetEventCount(uint32_t reserved, int32_t* out) = 0;       // 11
 };
 
 // IEnumEventEx: events of a channel or calculation in tick order, fetched into a buffer.

@@ -91,6 +91,28 @@ struct IHostDocument : IUnknown {
   }
   // ActivateView(): the view became the active one.
   virtual HRESULT ActivateView(IDocView2* /*view*/) { return E_NOTIMPL; }         // 21
+  // GetHostService(): the host service of a family's type id ((class number << 16), reserved
+  // 0) with one reference, such as the data pad (sdk/data_pad.h); not pure: a document
+  // without services answers E_NOTIMPL.
+  virtual HRESULT GetHostService(uint32_t /*typeId*/, uint32_t /*reserved*/,     // 25
+                                 IUnknown** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+};
+
+struct IPersistStreamInit;
+
+// IHostPersistRegistry: the host document's keeper of its module documents' persist objects,
+// whose streams it saves and loads with the recording document.
+struct IHostPersistRegistry : IUnknown {
+  static constexpr IID kIid = MakeGuid("{CD8A64F0-48D2-11D1-8D03-00C0D1570D74}");
+  using Base = IUnknown;
+  // Keeps the persist object of the module document whose framework document is document
+  // (reserved values 0); *streamName: the name of its stream, for the caller to free.
+  virtual HRESULT RegisterPersistObject(IHostDocument* document, uint32_t reserved1,
+                                        IPersistStreamInit* object, uint32_t reserved2,
+                                        uint32_t reserved3, BSTR* streamName) = 0;  // 7
 };
 
 // IHostDocumentClass: the host's side of a document class; only asked for here.

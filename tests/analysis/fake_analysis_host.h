@@ -143,7 +143,7 @@ class FakeRecordingData
     return E_NOTIMPL;
   }
   HRESULT SetChannelOptions(void*, IQMKString*, uint32_t) override { return E_NOTIMPL; }
-  HRESULT GetNameEnumerator(void*, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT GetNameEnumerator(uint32_t, IUnknown**) override { return E_NOTIMPL; }
   HRESULT Rename(void*, IQMKString* name, IQMKString* newName) override {
     const std::u16string from(QMK::String(name).View());
     const std::u16string to(QMK::String(newName).View());

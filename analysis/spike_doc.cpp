@@ -1,0 +1,162 @@
+// The analysis document's core: construction and destruction, its COM identity, its event
+// table, closing, and the three services every other part of it calls (modified flag,
+// settings handed to the host, data-pad notification).
+#include "analysis/spike_doc.h"
+
+#include "framework/event_table.h"
+#include "framework/message_handler.h"
+#include "framework/msg_id.h"
+#include "sdk/data_pad.h"
+#include "sdk/zeb_document.h"
+
+namespace Neuvane {
+namespace {
+
+ComPtr<IOnlineDataSource> OnlineSourceOf(IRecordingObject* recording) {
+  ComPtr<IOnlineDataSource> source;
+  if (recording) recording->QueryInterface(IOnlineDataSource::kIid, source.OutVoid());
+  return source;
+}
+
+}  // namespace
+
+const EventTableEntry SpikeDoc::kEventTable[] = {
+    EventTableHeader(),
+    EventTableEnd(),
+};
+
+SpikeDoc::SpikeDoc(IUnknown* hostObject, ICustomDocClass* documentClass, uint32_t flags)
+    : KymoChildDocument(nullptr, hostObject, documentClass, flags) {
+  // Held while the host is given the sink: a host that takes and drops a reference must not
+  // free the document under construction.
+  InternalAddRef();
+  IRecordingObject* recording = RecordingObject();
+  ComPtr<IOnlineDataSource> source = OnlineSourceOf(recording);
+  if (source) source->RegisterSink(static_cast<IOnlineDataSink*>(this));
+  try {
+    views.fill(ViewSlot{});
+    spikeData = SpikeData::Make(this);
+    settings = std::make_unique<AnalysisSettings>();
+    if (recording) {
+      ComPtr<IChannelContainer> container;
+      if (SUCCEEDED(recording->GetChannelContainer(container.Out())) && container)
+        container->AttachChildData(0, static_cast<IKymoDataChildData*>(spikeData.Get()));
+    }
+  } catch (...) {
+    // The host must not keep a sink that is about to be freed.
+    if (source) source->UnregisterSink(static_cast<IOnlineDataSink*>(this));
+    if (spikeData) spikeData->ClearOwner();
+    throw;
+  }
+  restorePending = false;
+  calcUpdatesAllowed = false;
+  InternalReleaseStatic();
+}
+
+SpikeDoc::~SpikeDoc() {
+  // The recording keeps the store and its detector calls it: the store must call back into
+  // no freed document, and its block reader (an enumerator that may hold the store) goes now.
+  if (spikeData) {
+    spikeData->ClearOwner();
+    spikeData->ReleaseBlockReader();
+  }
+}
+
+void SpikeDoc::RegisterCommands(ClassMessageHandlerRecord&) {}
+
+HRESULT SpikeDoc::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == ISpikeDocInterface::kIid) {
+    *out = static_cast<ISpikeDocInterface*>(this);
+    AddRef();
+    return S_OK;
+  }
+  // What the document's own map refuses or the framework document does not answer may
+  // still be the sink.
+  const HRESULT hr = QueryDocumentInterface(iid, out);
+  if (SUCCEEDED(hr) || iid != IOnlineDataSink::kIid) return hr;
+  *out = static_cast<IOnlineDataSink*>(this);
+  AddRef();
+  return S_OK;
+}
+
+HRESULT SpikeDoc::Close() {
+  // Held to the end: the recording's reference to the sink may be the last one.
+  const ComPtr<ISpikeDocInterface> self(static_cast<ISpikeDocInterface*>(this));
+  if (ComPtr<IOnlineDataSource> source = OnlineSourceOf(RecordingObject()))
+    source->UnregisterSink(static_cast<IOnlineDataSink*>(this));
+  return KymoChildDocument::Close();
+}
+
+const EventTableEntry* SpikeDoc::FindTableEntry(const EventTrigger& trigger, void** owner) {
+  return FindOwnTableEntry(kEventTable, trigger, this, owner);
+}
+
+void SpikeDoc::ForEachTableEntry(TableEntryAction& action) {
+  ForEachEventTableEntry(kEventTable, action);
+}
+
+void SpikeDoc::SetModified(bool value) {
+  if (value) {
+    NotifyClientChanged();
+    RegisterSettingsWithHost();
+  }
+  modified = value;
+}
+
+void SpikeDoc::RegisterSettingsWithHost() {
+  // Settings that came from the recording file are the host's already.
+  if (registeredWithHost || settingsPersist.loaded) return;
+  ComPtr<IHostPersistRegistry> registry;
+  if (IHostDocument* host = HostObjectDocument())
+    host->QueryInterface(IHostPersistRegistry::kIid, registry.OutVoid());
+  if (registry) {
+    BSTR streamName = nullptr;
+    registry->RegisterPersistObject(GetHostDocument(), 0, &settingsPersist, 0, 0, &streamName);
+    SysFreeString(streamName);
+  }
+  // Never asked again, whatever the host answered.
+  registeredWithHost = true;
+}
+
+void SpikeDoc::NotifyDataPadChanged() {
+  IKymoDataDocument* data = DataDocument();
+  if (!data) return;
+  ComPtr<IHostDocument> host;
+  data->QueryInterface(IHostDocument::kIid, host.OutVoid());
+  if (!host) return;
+  const uint32_t serviceType = MsgIdClass<kDataPadServiceFamily, 0>::Id();
+  if (serviceType == 0) return;
+  ComPtr<IUnknown> object;
+  if (FAILED(host->GetHostService(serviceType, 0, object.Out())) || !object) return;
+  if (ComPtr<IDataPadService> pad = object.As<IDataPadService>())
+    pad->ValuesChanged(MsgIdClass<kDataPadMessageClass, 0>::Id(), 1);
+}
+
+DetectionSettingsRecord& SpikeDoc::RecordOf(int32_t channel) {
+  DetectionSettingsRecord& record = settings->RecordFor(channel);
+  record.channel = channel;
+  return record;
+}
+
+UnitTemplateSettings SpikeDoc::TemplateSettingsFor(int32_t channel) {
+  const DetectionSettingsRecord& record = RecordOf(channel);
+  return {record.pretriggerTime, record.totalTime, record.fitTolerance};
+}
+
+void SpikeDoc::FireNotification(uint32_t id, ChannelRef data) {
+  NotificationRecord record{id, {}};
+  for (int i = 0; i < 4; ++i) {
+    record.data[i] = static_cast<uint8_t>(data.index >> (8 * i));
+    record.data[4 + i] = static_cast<uint8_t>(data.kind >> (8 * i));
+  }
+  ZEBDocument::FireNotification(record);
+}
+
+SpikeViewBase* SpikeDoc::ViewInSlot(int slot) const {
+  if (slot < 0 || slot >= kViewSlotCount) return nullptr;
+  return views[static_cast<size_t>(slot)].view;
+}
+
+}  // namespace Neuvane

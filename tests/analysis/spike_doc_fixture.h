@@ -1,0 +1,76 @@
+// The analysis document over the real host library: the document class and the detector
+// class registered once for the test process with the real framework (as the module
+// registers them), and a fixture whose recording document makes one analysis document
+// through the registered class.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "analysis/detection/detector_enumerator.h"
+#include "analysis/spike_doc.h"
+#include "analysis/spike_doc_class.h"
+#include "host/framework/zeb_registry.h"
+#include "host/recording/synthetic_recording.h"
+#include "host/recording_document.h"
+#include "tests/analysis/fake_analysis_host.h"
+
+namespace neuvane_test {
+
+// RegisterModuleClasses(): the framework (with the fake progress display), the analysis
+// document's class and the "SpikeDet" class, once per process.
+inline void RegisterModuleClasses() {
+  static const bool registered = [] {
+    FakeProgressClass::Instance();  // registers the framework first
+    ComPtr<IZEBObjectFactory> factory;
+    zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+    static Neuvane::SpikeDetClass detector(&Neuvane::spikeDetDescriptor);
+    factory->RegisterClassObject(static_cast<ICalcEnumClass2*>(&detector));
+    // Kept for the process (never let go), as the module keeps its class object until it
+    // unloads.
+    static Neuvane::SpikeDocClass* const documentClass = Neuvane::CreateSpikeDocClass().Detach();
+    factory->RegisterClassObject(static_cast<ICustomDocClass*>(documentClass));
+    return true;
+  }();
+  (void)registered;
+}
+
+// SpikeDocOf(): the analysis document behind a module document, as views find it.
+inline Neuvane::SpikeDoc* SpikeDocOf(IUnknown* document) {
+  ComPtr<ISpikeDocInterface> marker;
+  if (!document || FAILED(document->QueryInterface(ISpikeDocInterface::kIid, marker.OutVoid())))
+    return nullptr;
+  return static_cast<Neuvane::SpikeDoc*>(marker.Get());
+}
+
+class SpikeDocOverHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterModuleClasses();
+    Open(std::move(Kymora::MakeSyntheticRecording({.records = 2, .recordSeconds = 1.0}).recording));
+  }
+  void TearDown() override { Close(); }
+
+  // Open(): a recording document over the recording, with its analysis document.
+  void Open(Kymora::Recording recording) {
+    Close();
+    host = Kymora::RecordingDocument::Make(std::move(recording));
+    ASSERT_EQ(host->AttachModuleDocuments(), 1u);
+    document = ComPtr<IUnknown>(host->ModuleDocuments().at(0));
+    doc = SpikeDocOf(document.Get());
+    ASSERT_NE(doc, nullptr);
+  }
+  void Close() {
+    doc = nullptr;
+    document.Reset();
+    if (host) host->CloseModuleDocuments();
+    host.Reset();
+  }
+
+  ComPtr<Kymora::RecordingDocument> host;
+  ComPtr<IUnknown> document;
+  Neuvane::SpikeDoc* doc = nullptr;
+};
+
+}  // namespace neuvane_test

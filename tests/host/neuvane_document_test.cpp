@@ -1,0 +1,99 @@
+// The analysis document as the host meets it in the loaded module (libneuvane.so): the class
+// the module registers, one document per recording made through it, the interfaces the host
+// relies on, the sink and the spike store it hands the recording, and the module's texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/framework/zeb_registry.h"
+#include "host/module_loader.h"
+#include "host/recording/synthetic_recording.h"
+#include "host/recording_document.h"
+#include "platform/com/library.h"
+#include "platform/win32/resources.h"
+#include "sdk/online_data_sink.h"
+
+namespace {
+
+// The module's own ids, as the host knows them from the module's documentation.
+constexpr GUID kSpikeDocGuid = MakeGuid("{780DCD04-4213-447A-B105-865C6F0A2418}");
+constexpr GUID kSpikeDocCategory = MakeGuid("{D6F52E84-B34D-11D3-80C7-005004AD3C53}");
+constexpr IID kSpikeDocInterface = MakeGuid("{3D91EA9D-DC2F-4753-A2F6-BC3BD146A5FA}");
+
+std::u16string ModuleText(HMODULE module, UINT id) {
+  char16_t buffer[256] = {};
+  const int n = LoadStringW(module, id, buffer, 256);
+  return std::u16string(buffer, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+ComPtr<Kymora::RecordingDocument> NewRecording(uint64_t seed) {
+  return Kymora::RecordingDocument::Make(std::move(
+      Kymora::MakeSyntheticRecording({.seed = seed, .records = 1, .recordSeconds = 1.0})
+          .recording));
+}
+
+TEST(NeuvaneDocument, EveryRecordingGetsOneAnalysisDocumentThroughTheModulesClass) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+
+  // The texts are the module's own, under its handle.
+  const HMODULE module = GetModuleHandleW(u"libneuvane.so");
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(ModuleText(module, 107), u"Neuvane");
+  EXPECT_EQ(ModuleText(module, 2192), u"A&nalyze");
+
+  int classes = 0;
+  for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects()) {
+    if (info.name != u"Neuvane View Document") continue;
+    ++classes;
+    EXPECT_EQ(info.category, kSpikeDocCategory);
+    EXPECT_NE(zeb::ClassNumberOf(kSpikeDocGuid), 0);
+    EXPECT_EQ(info.typeId, uint32_t{zeb::ClassNumberOf(kSpikeDocGuid)} << 16);
+  }
+  EXPECT_EQ(classes, 1);
+
+  {
+    ComPtr<Kymora::RecordingDocument> first = NewRecording(1);
+    ComPtr<Kymora::RecordingDocument> second = NewRecording(2);
+    ASSERT_EQ(first->AttachModuleDocuments(), 1u);
+    ASSERT_EQ(second->AttachModuleDocuments(), 1u);
+    EXPECT_EQ(first->AttachModuleDocuments(), 0u);
+    IUnknown* document = first->ModuleDocuments().at(0);
+    EXPECT_NE(document, second->ModuleDocuments().at(0));
+
+    ComPtr<IUnknown> marker;
+    EXPECT_EQ(document->QueryInterface(kSpikeDocInterface, marker.OutVoid()), S_OK);
+    ComPtr<IOnlineDataSink> sink;
+    ASSERT_EQ(document->QueryInterface(IOnlineDataSink::kIid, sink.OutVoid()), S_OK);
+    EXPECT_EQ(first->Object().Sinks(), (std::vector<IOnlineDataSink*>{sink.Get()}));
+    sink.Reset();
+    marker.Reset();
+    EXPECT_TRUE(first->Object().Container().HasChildData()) << "the spike store";
+
+    // The host's detector measures against the attached store.
+    Kymora::CalcEngine& engine = first->Engine();
+    const int calc = engine.AddCalculation(
+        "Spikes", "SpikeDet(ch1, 0.2, 0.001, 0.004, 0, 1, 0, -1, -1, -1, -1)");
+    const std::vector<Kymora::CalcEvent> events = engine.ReadEvents(calc, 0);
+    ASSERT_FALSE(events.empty());
+    for (const Kymora::CalcEvent& event : events) {
+      EXPECT_TRUE(event.height.has_value());
+      EXPECT_TRUE(event.width.has_value());
+    }
+
+    first->CloseModuleDocuments();
+    second->CloseModuleDocuments();
+    EXPECT_TRUE(first->Object().Sinks().empty());
+    EXPECT_TRUE(second->Object().Sinks().empty());
+    EXPECT_TRUE(first->ModuleDocuments().empty());
+  }
+  loader.Shutdown();
+  EXPECT_EQ(GetModuleHandleW(u"libneuvane.so"), nullptr);
+  EXPECT_EQ(ModuleText(module, 107), u"") << "the table went with the module";
+}
+
+}  // namespace
