@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "platform/com/codepage.h"
 #include "platform/gdi/gdi_device.h"
 #include "platform/com/sync.h"
+#include "platform/win32/atomic_file.h"
 
 namespace platform {
 
@@ -776,10 +778,14 @@ class CairoVectorDevice final : public VectorDevice {
   ~CairoVectorDevice() override { Close(); }
 
   bool OpenSvg(const std::string& path, double widthPt, double heightPt, Affine base) override {
-    return Open(cairo_svg_surface_create(path.c_str(), widthPt, heightPt), base, true);
+    if (!OpenFile(path)) return false;
+    return Open(cairo_svg_surface_create_for_stream(WriteToFile, file_.get(), widthPt, heightPt),
+                base, true);
   }
   bool OpenPdf(const std::string& path, double widthPt, double heightPt, Affine base) override {
-    return Open(cairo_pdf_surface_create(path.c_str(), widthPt, heightPt), base, false);
+    if (!OpenFile(path)) return false;
+    return Open(cairo_pdf_surface_create_for_stream(WriteToFile, file_.get(), widthPt, heightPt),
+                base, false);
   }
   void BeginPage() override {
     if (cr_) pageOpen_ = true;
@@ -796,12 +802,23 @@ class CairoVectorDevice final : public VectorDevice {
     cairo_destroy(cr_);
     cr_ = nullptr;
     cairo_surface_finish(surface_);
-    const bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
     pageOpen_ = false;
+    // The surface's last bytes reach the file only at its finish: the file's own flush, sync
+    // and rename decide whether anything was written.
+    ok = file_->Commit() && ok;
+    fileError_ = file_->Failed() ? file_->Error() : ok ? 0 : EIO;
+    file_.reset();
     return ok;
   }
+  void Discard() override {
+    if (file_) file_->Abandon();
+    Close();
+    fileError_ = 0;
+  }
+  int FileError() const override { return fileError_; }
 
   const DeviceCaps& Caps() const override { return caps_; }
   SIZE Extent() const override { return extent_; }
@@ -953,10 +970,25 @@ class CairoVectorDevice final : public VectorDevice {
     cairo_stroke(cr_);
   }
 
-  bool Open(cairo_surface_t* surface, Affine base, bool pageOpen) {
+  static cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned length) {
+    return static_cast<AtomicFile*>(file)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                              : CAIRO_STATUS_WRITE_ERROR;
+  }
+
+  bool OpenFile(const std::string& path) {
     Close();
+    file_ = std::make_unique<AtomicFile>(path);
+    fileError_ = file_->Error();
+    if (!file_->Failed()) return true;
+    file_.reset();
+    return false;
+  }
+
+  bool Open(cairo_surface_t* surface, Affine base, bool pageOpen) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
+      file_.reset();
+      fileError_ = ENOMEM;
       return false;
     }
     surface_ = surface;
@@ -974,6 +1006,8 @@ class CairoVectorDevice final : public VectorDevice {
   std::shared_ptr<PangoMeasurer> measurer_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
+  std::unique_ptr<AtomicFile> file_;  // the open surface's file
+  int fileError_ = 0;
   bool pageOpen_ = false;
   int pagesEnded_ = 0;
 };
@@ -1017,23 +1051,51 @@ HDC CreateSvgDC(const std::string& path, int width, int height) {
   auto device = gdi::NewVectorDevice(caps, SIZE{width, height});
   // 96 pixels to the inch are 0.75 points each.
   if (!device->OpenSvg(path, width * 0.75, height * 0.75, gdi::Affine{0.75, 0.75, 0, 0})) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(Win32ErrorFromErrno(device->FileError()));
     return nullptr;
   }
   return gdi::AddDc(gdi::NewDc(gdi::DcKind::kVector, std::move(device)));
 }
 
+bool CloseSvgDC(HDC hdc) {
+  gdi::DeviceContext* dc = gdi::FindDc(hdc);
+  auto* device = dc ? dynamic_cast<gdi::VectorDevice*>(dc->device.get()) : nullptr;
+  if (!device || dc->kind != gdi::DcKind::kVector) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const bool written = device->Close();
+  const DWORD error = Win32ErrorFromErrno(device->FileError());
+  DeleteDC(hdc);
+  if (!written) SetLastError(error);
+  return written;
+}
+
 namespace {
 
+cairo_status_t WritePngBytes(void* file, const unsigned char* data, unsigned length) {
+  return static_cast<AtomicFile*>(file)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                            : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// A failure sets the last error: the system's reason for a file that cannot be written.
 bool WritePng(gdi::BitmapObject* bitmap, const std::string& path) {
-  if (!bitmap) return false;
+  if (!bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(bitmap->pixels.data()), CAIRO_FORMAT_RGB24, bitmap->width,
       bitmap->height, bitmap->width * 4);
-  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-                  cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  AtomicFile file(path);
+  const bool drawn =
+      cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_write_to_png_stream(surface, WritePngBytes, &file) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  return ok;
+  if (!drawn) file.Abandon();
+  if (file.Commit()) return true;
+  SetLastError(file.Failed() ? Win32ErrorFromErrno(file.Error()) : ERROR_NOT_ENOUGH_MEMORY);
+  return false;
 }
 
 }  // namespace
