@@ -4,9 +4,9 @@
 // errors to the standard error; the exit code is 0 when done, 1 when the work failed (bad
 // data, output that cannot be written) and 2 for bad usage.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,10 +46,14 @@ class UsageError : public std::runtime_error {
 
 // WriteStandardOutput(): the results on the standard output, flushed; false, with the reason
 // printed, when they cannot be written (a full disk, a closed pipe).
+// Text already written through std::cout (the help) is checked by writing nothing.
 bool WriteStandardOutput(std::string_view text) {
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+      std::fflush(stdout) == 0 && !std::ferror(stdout))
     return true;
-  std::fprintf(stderr, "kymora: cannot write the standard output: %s\n", std::strerror(errno));
+  std::fprintf(stderr, "kymora: cannot write the standard output: %s\n",
+               std::strerror(errno != 0 ? errno : EIO));
   return false;
 }
 

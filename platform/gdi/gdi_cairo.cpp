@@ -22,6 +22,15 @@
 #include "platform/win32/atomic_file.h"
 
 namespace platform {
+namespace {
+
+// cairo's output into an atomic file (the closure): a write that fails fails the surface.
+cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned length) {
+  return static_cast<AtomicFile*>(file)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                            : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
 
 std::string FontFamilyFor(std::u16string_view face, BYTE pitchAndFamily) {
   std::string name;
@@ -807,8 +816,11 @@ class CairoVectorDevice final : public VectorDevice {
     surface_ = nullptr;
     pageOpen_ = false;
     // The surface's last bytes reach the file only at its finish: the file's own flush, sync
-    // and rename decide whether anything was written.
-    ok = file_->Commit() && ok;
+    // and rename decide whether anything was written. A surface that failed replaces nothing.
+    if (ok)
+      ok = file_->Commit();
+    else
+      file_->Abandon();
     fileError_ = file_->Failed() ? file_->Error() : ok ? 0 : EIO;
     file_.reset();
     return ok;
@@ -970,11 +982,6 @@ class CairoVectorDevice final : public VectorDevice {
     cairo_stroke(cr_);
   }
 
-  static cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned length) {
-    return static_cast<AtomicFile*>(file)->Write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                              : CAIRO_STATUS_WRITE_ERROR;
-  }
-
   bool OpenFile(const std::string& path) {
     Close();
     file_ = std::make_unique<AtomicFile>(path);
@@ -1073,11 +1080,6 @@ bool CloseSvgDC(HDC hdc) {
 
 namespace {
 
-cairo_status_t WritePngBytes(void* file, const unsigned char* data, unsigned length) {
-  return static_cast<AtomicFile*>(file)->Write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                            : CAIRO_STATUS_WRITE_ERROR;
-}
-
 // A failure sets the last error: the system's reason for a file that cannot be written.
 bool WritePng(gdi::BitmapObject* bitmap, const std::string& path) {
   if (!bitmap) {
@@ -1090,7 +1092,7 @@ bool WritePng(gdi::BitmapObject* bitmap, const std::string& path) {
   AtomicFile file(path);
   const bool drawn =
       cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-      cairo_surface_write_to_png_stream(surface, WritePngBytes, &file) == CAIRO_STATUS_SUCCESS;
+      cairo_surface_write_to_png_stream(surface, WriteToFile, &file) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
   if (!drawn) file.Abandon();
   if (file.Commit()) return true;
