@@ -45,7 +45,7 @@ class UsageError : public std::runtime_error {
 };
 
 // WriteStandardOutput(): the results on the standard output, flushed; false, with the reason
-// printed, when they cannot be written (a full disk, a closed pipe).
+// printed, when they cannot be written (a full disk, /dev/full).
 // Text already written through std::cout (the help) is checked by writing nothing.
 bool WriteStandardOutput(std::string_view text) {
   errno = 0;
