@@ -1,19 +1,14 @@
 #include "analysis/nex_export.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "foundation/bin_stream.h"
 #include "foundation/xqmk.h"
 #include "platform/com/codepage.h"
+#include "platform/win32/atomic_file.h"
 
 namespace Neuvane {
 namespace {
@@ -21,8 +16,6 @@ namespace {
 [[noreturn]] void Fail(const std::string& text) {
   throw XQMK(QMK::String(text.c_str(), CP_UTF8));
 }
-
-std::string SystemReason(int error) { return std::strerror(error); }
 
 template <class T>
 void Put(std::vector<uint8_t>& bytes, size_t offset, T value) {
@@ -106,6 +99,8 @@ std::vector<uint8_t> BuildNexFile(std::span<const NexUnit> units,
       last = std::max(last, t);
     }
   }
+  // Without a single spike the file spans nothing; readers refuse a last before the first.
+  if (first > last) first = last = 0;
   std::vector<int32_t> blockTimes;
   int32_t record = INT32_MAX;
   for (size_t i = 0; i < spikes; ++i) {
@@ -148,48 +143,11 @@ std::vector<uint8_t> BuildNexFile(std::span<const NexUnit> units,
 }
 
 void ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..")
-    Fail("\"" + path + "\" is not a file name; nothing was exported.");
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-
-  // A name of our own beside the target, so that the rename stays within one file system.
-  static std::atomic<unsigned> counter{0};
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = (folder / ("." + name + "." + std::to_string(getpid()) + "-" +
-                           std::to_string(counter++) + ".tmp"))
-                    .string();
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  std::string message;
+  if (!platform::WriteFileAtomically(path, bytes, &message)) {
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
+    Fail(message + "; nothing was exported.");
   }
-  if (fd < 0)
-    Fail("Cannot create a file in the folder of \"" + path + "\": " + SystemReason(errno));
-
-  auto abandon = [&](const std::string& what, int error) {
-    if (fd >= 0) close(fd);
-    unlink(temporary.c_str());
-    Fail(what + " \"" + path + "\": " + SystemReason(error));
-  };
-  // A file that is replaced keeps its permissions.
-  struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-    fchmod(fd, existing.st_mode & 07777);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) abandon("Cannot write", n < 0 ? errno : ENOSPC);
-    written += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0) abandon("Cannot write", errno);
-  const int closed = close(fd);
-  fd = -1;
-  if (closed != 0) abandon("Cannot write", errno);
-  if (rename(temporary.c_str(), path.c_str()) != 0) abandon("Cannot replace", errno);
 }
 
 }  // namespace Neuvane

@@ -57,10 +57,9 @@ std::vector<uint8_t> BuildNexFile(std::span<const NexUnit> units,
                                   std::span<const int32_t> unitIds, double secondsPerTick,
                                   const RecordStartTime& recordStart);
 
-// ReplaceFileContents(): writes bytes to a new file in path's folder and renames it to path,
-// so that path holds either its previous content or all of bytes. Throws XQMK, with the
-// path and the system's reason, when the file cannot be created, written or renamed; no
-// temporary file is left behind.
+// ReplaceFileContents(): writes bytes through the platform's atomic file writer, so that path
+// holds either its previous content or all of bytes. Throws XQMK, with the path and the
+// system's reason, when the file cannot be written or replaced; no temporary file is left.
 void ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);
 
 }  // namespace Neuvane

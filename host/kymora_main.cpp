@@ -1,13 +1,16 @@
 // kymora: the host program. `kymora detect` finds spikes in a recording through the Neuvane
 // module's detector; `kymora demo` does the same on the built-in synthetic recording and
-// writes what it found into a folder.
+// writes what it found into a folder. Results go to the standard output, status lines and
+// errors to the standard error; the exit code is 0 when done, 1 when the work failed (bad
+// data, output that cannot be written) and 2 for bad usage.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <locale>
@@ -24,16 +27,44 @@
 #include "host/recording/synthetic_recording.h"
 #include "host/spike_detect.h"
 #include "platform/com/codepage.h"
+#include "platform/win32/atomic_file.h"
+#include "platform/win32/version_resource.h"
 
 namespace {
 
 constexpr char kDefaultModule[] = "libneuvane.so";
 
-// UsageError: a malformed option value, reported as one line.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;  // the work failed: bad data, output that cannot be written
+constexpr int kExitUsage = 2;
+
+// UsageError: an option value that is malformed or does not fit the recording, reported as
+// one line (exit code 2); any other error is the work failing (exit code 1).
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// WriteStandardOutput(): the results on the standard output, flushed; false, with the reason
+// printed, when they cannot be written (a full disk, /dev/full).
+// Text already written through std::cout (the help) is checked by writing nothing.
+bool WriteStandardOutput(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+      std::fflush(stdout) == 0 && !std::ferror(stdout))
+    return true;
+  std::fprintf(stderr, "kymora: cannot write the standard output: %s\n",
+               std::strerror(errno != 0 ? errno : EIO));
+  return false;
+}
+
+// WriteResultFile(): a file of results through the atomic file writer; throws with the option,
+// the file and the system's reason when it cannot be written.
+void WriteResultFile(const std::string& option, const std::string& path, const std::string& text) {
+  std::string message;
+  if (!platform::WriteFileAtomically(path, text, &message))
+    throw std::runtime_error(option + ": " + message);
+}
 
 std::string CategoryText(const std::optional<GUID>& category) {
   return category ? FormatGuidNarrow(*category) : std::string("no category");
@@ -138,6 +169,14 @@ Kymora::DetectSettings SettingsOf(const DetectOptions& options) {
   settings.threshold = ParseDouble("--threshold", options.threshold);
   settings.pretrigger = ParseDouble("--pretrigger", options.pretrigger);
   settings.total = ParseDouble("--total", options.total);
+  if (settings.pretrigger < 0.0)
+    throw UsageError("--pretrigger: \"" + options.pretrigger + "\" is negative");
+  if (!(settings.total > 0.0))
+    throw UsageError("--total: \"" + options.total + "\" is not positive");
+  if (!(settings.pretrigger < settings.total)) {
+    throw UsageError("--pretrigger: " + options.pretrigger + " s is not below --total (" +
+                     options.total + " s)");
+  }
   if (options.polarity != "positive" && options.polarity != "negative")
     throw UsageError("--polarity: \"" + options.polarity + "\" is neither positive nor negative");
   settings.negative = options.polarity == "negative";
@@ -147,6 +186,68 @@ Kymora::DetectSettings SettingsOf(const DetectOptions& options) {
   if (!options.start.empty()) settings.start = ParsePosition("--start", options.start, false);
   if (!options.end.empty()) settings.end = ParsePosition("--end", options.end, true);
   return settings;
+}
+
+// CheckPosition(): the position lies in the recording: its record exists and its tick is at
+// most the record's end (R alone, as an end, stands for the whole record).
+void CheckPosition(const std::string& option, const std::string& text,
+                   const TickPosition& position, const Kymora::Recording& recording) {
+  if (position.record >= recording.RecordCount()) {
+    throw UsageError(option + ": no record " + std::to_string(position.record + 1) +
+                     " (the recording has " + std::to_string(recording.RecordCount()) + ")");
+  }
+  const int32_t ticks = recording.Ticks(position.record);
+  if (position.tick != INT32_MAX && position.tick > ticks) {
+    throw UsageError(option + ": \"" + text + "\" lies past the end of record " +
+                     std::to_string(position.record + 1) + " (" + std::to_string(ticks) +
+                     " ticks)");
+  }
+}
+
+// CheckAgainstRecording(): the range holds samples and a spike window fits in some record;
+// otherwise the search could only answer an empty table.
+void CheckAgainstRecording(const DetectOptions& options, const Kymora::DetectSettings& settings,
+                           const Kymora::Recording& recording) {
+  if (settings.channel > recording.ChannelCount()) {
+    throw UsageError("--channel: no channel " + std::to_string(settings.channel) +
+                     " (the recording has " + std::to_string(recording.ChannelCount()) + ")");
+  }
+  const int records = recording.RecordCount();
+  if (records == 0) throw std::runtime_error("the recording holds no records");
+  if (settings.start) CheckPosition("--start", options.start, *settings.start, recording);
+  if (settings.end) CheckPosition("--end", options.end, *settings.end, recording);
+
+  const TickPosition start = settings.start.value_or(TickPosition{0, 0});
+  const TickPosition end = settings.end.value_or(TickPosition{INT32_MAX, records - 1});
+  bool holdsSamples = false;
+  for (int record = start.record; record <= end.record && !holdsSamples; ++record) {
+    const int32_t from = record == start.record ? start.tick : 0;
+    const int32_t to = record == end.record ? std::min(end.tick, recording.Ticks(record))
+                                            : recording.Ticks(record);
+    holdsSamples = to > from;
+  }
+  if (!holdsSamples) {
+    throw UsageError(
+        "the range from " +
+        (settings.start ? "--start " + options.start : std::string("the recording's start")) +
+        " to " + (settings.end ? "--end " + options.end : std::string("the recording's end")) +
+        " holds no samples");
+  }
+
+  // The window in whole ticks, as the detector rounds it.
+  double longest = 0.0;
+  bool fits = false;
+  for (int record = 0; record < records; ++record) {
+    const double secondsPerTick = recording.Record(record).secondsPerTick;
+    const int32_t ticks = recording.Ticks(record);
+    fits = fits || std::floor(settings.total / secondsPerTick + 0.5) <= ticks;
+    longest = std::max(longest, ticks * secondsPerTick);
+  }
+  if (!fits) {
+    throw UsageError("--total: a window of " + options.total +
+                     " s is longer than every record (the longest lasts " +
+                     Kymora::FormatNumber(longest) + " s)");
+  }
 }
 
 int RunDetect(const DetectOptions& options, const std::string& moduleName) {
@@ -160,45 +261,43 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
     Kymora::Recording recording = options.recording.empty()
                                       ? Kymora::MakeSyntheticRecording().recording
                                       : Kymora::LoadRecording(options.recording, import);
-    if (settings.channel > recording.ChannelCount()) {
-      throw UsageError("--channel: no channel " + std::to_string(settings.channel) +
-                       " (the recording has " + std::to_string(recording.ChannelCount()) + ")");
-    }
-    if (settings.start && settings.start->record >= recording.RecordCount()) {
-      throw UsageError("--start: no record " + std::to_string(settings.start->record + 1) +
-                       " (the recording has " + std::to_string(recording.RecordCount()) + ")");
-    }
+    CheckAgainstRecording(options, settings, recording);
     ModuleSession session;
-    if (!LoadModule(moduleName, session)) return 1;
+    if (!LoadModule(moduleName, session)) return kExitFailed;
     const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, settings);
+    std::ostringstream rows;
+    Kymora::WriteSpikeCsv(rows, spikes);
     if (options.csv.empty()) {
-      Kymora::WriteSpikeCsv(std::cout, spikes);
-      std::cout.flush();
+      if (!WriteStandardOutput(rows.str())) return kExitFailed;
     } else {
-      std::ofstream out(options.csv, std::ios::binary);
-      if (out) Kymora::WriteSpikeCsv(out, spikes);
-      out.close();
-      if (!out) throw UsageError("--csv: " + options.csv + " cannot be written");
-      std::printf("%zu spikes written to %s\n", spikes.size(), options.csv.c_str());
+      WriteResultFile("--csv", options.csv, rows.str());
+      std::fprintf(stderr, "%zu spikes written to %s\n", spikes.size(), options.csv.c_str());
     }
     session.loader.Shutdown();
-    return 0;
+    return kExitDone;
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "kymora: %s\n", error.what());
+    return kExitUsage;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kymora: %s\n", error.what());
-    return 1;
+    return kExitFailed;
   }
 }
 
 int RunDemo(const std::string& moduleName, const std::string& outFolder) {
   ModuleSession session;
-  if (!LoadModule(moduleName, session)) return 1;
+  if (!LoadModule(moduleName, session)) return kExitFailed;
+  std::fprintf(stderr, "Loaded %s\n", session.path.c_str());
   const std::vector<zeb::ClassObjectInfo> classes = zeb::RegisteredClassObjects();
-  std::printf("Loaded %s\n", session.path.c_str());
-  std::printf("Registered class objects, newest first: %zu\n", classes.size());
+  std::string listing = "Registered class objects, newest first: " +
+                        std::to_string(classes.size()) + "\n";
   for (const zeb::ClassObjectInfo& info : classes) {
-    std::printf("  0x%08X  %s  %s\n", static_cast<unsigned>(info.typeId),
-                platform::Utf16ToUtf8(info.name).c_str(), CategoryText(info.category).c_str());
+    char typeId[16];
+    std::snprintf(typeId, sizeof typeId, "0x%08X", static_cast<unsigned>(info.typeId));
+    listing += std::string("  ") + typeId + "  " + platform::Utf16ToUtf8(info.name) + "  " +
+               CategoryText(info.category) + "\n";
   }
+  if (!WriteStandardOutput(listing)) return kExitFailed;
   try {
     const Kymora::SyntheticOptions synthetic;
     Kymora::SyntheticRecording data = Kymora::MakeSyntheticRecording(synthetic);
@@ -210,10 +309,11 @@ int RunDemo(const std::string& moduleName, const std::string& outFolder) {
     const fs::path folder(outFolder);
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) throw UsageError("--out: " + outFolder + " cannot be made: " + error.message());
-    std::ofstream csv(folder / "spikes.csv", std::ios::binary);
-    Kymora::WriteSpikeCsv(csv, spikes);
-    csv.close();
+    if (error)
+      throw std::runtime_error("--out: " + outFolder + " cannot be made: " + error.message());
+    std::ostringstream rows;
+    Kymora::WriteSpikeCsv(rows, spikes);
+    WriteResultFile("--out", (folder / "spikes.csv").string(), rows.str());
 
     std::ostringstream summary;
     summary.imbue(std::locale::classic());
@@ -237,21 +337,37 @@ int RunDemo(const std::string& moduleName, const std::string& outFolder) {
     }
     summary << " total" << std::setw(14) << spikes.size() << std::setw(15) << data.spikes.size()
             << "\n";
-    std::ofstream summaryFile(folder / "summary.txt", std::ios::binary);
-    summaryFile << summary.str();
-    summaryFile.close();
-    if (!csv || !summaryFile) throw UsageError("--out: " + outFolder + " cannot be written");
+    WriteResultFile("--out", (folder / "summary.txt").string(), summary.str());
 
-    std::cout << summary.str();
+    if (!WriteStandardOutput(summary.str())) return kExitFailed;
     const fs::path where = fs::absolute(folder, error).lexically_normal();
-    std::printf("Wrote %s and %s\n", (where / "spikes.csv").c_str(),
-                (where / "summary.txt").c_str());
+    std::fprintf(stderr, "Wrote %s and %s\n", (where / "spikes.csv").c_str(),
+                 (where / "summary.txt").c_str());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "kymora: %s\n", error.what());
-    return 1;
+    return kExitFailed;
   }
   session.loader.Shutdown();
-  return 0;
+  return kExitDone;
+}
+
+// RunVersion(): the host's version and the version the module's resources give.
+int RunVersion(const std::string& moduleName) {
+  std::string text = std::string("kymora ") + KYMORA_VERSION + "\n";
+  ModuleSession session;
+  const bool loaded = LoadModule(moduleName, session);
+  if (loaded) {
+    const std::optional<platform::ModuleVersion> version =
+        platform::FindVersionResource(session.loader.Handle(0));
+    text += "module " + std::filesystem::path(session.path).filename().string() + " " +
+            (version ? platform::Utf16ToUtf8(version->fileVersion) + " (" +
+                           platform::Utf16ToUtf8(version->description) + ")"
+                     : std::string("without a version")) +
+            "\n";
+  }
+  const bool written = WriteStandardOutput(text);
+  if (loaded) session.loader.Shutdown();
+  return loaded && written ? kExitDone : kExitFailed;
 }
 
 }  // namespace
@@ -259,6 +375,8 @@ int RunDemo(const std::string& moduleName, const std::string& outFolder) {
 int main(int argc, char** argv) {
   CLI::App app{"Kymora: the data-acquisition host that runs the Neuvane module"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string(),
+                       "Print the versions of kymora and of the module libneuvane.so and exit");
 
   std::string moduleName = kDefaultModule;
   const std::string moduleHelp =
@@ -328,7 +446,7 @@ int main(int argc, char** argv) {
       ->add_option(
           "--end", detectOptions.end,
           "Position where the search stops, not included: R (after record R) or R:T (before tick "
-          "T of record R)")
+          "T of record R); a spike whose window would pass the range's end is not reported")
       ->type_name("R[:T]");
   detect
       ->add_option("--csv", detectOptions.csv,
@@ -340,19 +458,35 @@ int main(int argc, char** argv) {
       ->type_name("HZ");
   detect->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
+  // A word in the subcommand's place that names none is reported as such, not as a missing one.
+  const auto namesSubcommand = [&app](const std::string& word) {
+    return !app.get_subcommands([&word](const CLI::App* sub) { return sub->check_name(word); })
+                .empty();
+  };
+  if (argc > 1 && argv[1][0] != '-' && !namesSubcommand(argv[1])) {
+    std::fprintf(stderr,
+                 "kymora: unknown subcommand \"%s\" (the subcommands are demo and detect; see "
+                 "kymora --help)\n",
+                 argv[1]);
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
+  } catch (const CLI::CallForVersion&) {
+    return RunVersion(kDefaultModule);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    const int code = app.exit(e);
+    return WriteStandardOutput("") ? code : kExitFailed;
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    const int code = app.exit(e);
+    return WriteStandardOutput("") ? code : kExitFailed;
   } catch (const CLI::ParseError& e) {
     std::string what = e.what();
     if (const size_t newline = what.find('\n'); newline != std::string::npos) what.resize(newline);
     std::fprintf(stderr, "kymora: %s (see kymora --help)\n", what.c_str());
-    return 2;
+    return kExitUsage;
   }
   if (demo->parsed()) return RunDemo(moduleName, outFolder);
   if (detect->parsed()) return RunDetect(detectOptions, moduleName);
-  return 1;
+  return kExitUsage;
 }

@@ -32,6 +32,9 @@ class ModuleLoader {
   void Shutdown();
 
   size_t ModuleCount() const { return modules_.size(); }
+  // Handle(): the library of the module loaded index-th (from 0), as its load notification
+  // got it; its resources are registered under it.
+  HMODULE Handle(size_t index) const { return modules_.at(index).handle; }
 
  private:
   using DllMainFunction = BOOL (*)(HINSTANCE, DWORD, void*);

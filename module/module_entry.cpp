@@ -8,6 +8,8 @@
 #include "framework/message_class.h"
 #include "module/class_object_list.h"
 #include "module/neuvane_general.h"
+#include "platform/com/codepage.h"
+#include "platform/win32/version_resource.h"
 
 namespace {
 
@@ -22,8 +24,14 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
     moduleInstance.store(instance);
     // Only stores the two queries: the host is asked when a dialog or popup needs it.
     InstallHostUiQueries();
+    // The host reads the version from the module's resources (kymora --version).
+    platform::RegisterVersionResource(
+        instance, {platform::Utf8ToUtf16(NEUVANE_VERSION), u"Neuvane spike analysis"});
   }
-  if (reason == DLL_PROCESS_DETACH) moduleInstance.store(nullptr);
+  if (reason == DLL_PROCESS_DETACH) {
+    platform::UnregisterModuleResources(instance);
+    moduleInstance.store(nullptr);
+  }
   return TRUE;
 }
 

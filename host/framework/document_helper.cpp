@@ -1,7 +1,6 @@
 #include "host/framework/document_helper.h"
 
 #include <cstring>
-#include <filesystem>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -195,10 +194,6 @@ std::u16string FileNameFor(std::u16string_view title) {
   return name + u".pdf";
 }
 
-std::filesystem::path FilePath(const std::u16string& path) {
-  return std::filesystem::path(platform::Utf16ToUtf8(path));
-}
-
 // The last error a print call set, as an HRESULT; fallback when it set none.
 HRESULT LastPrintError(HRESULT fallback) {
   const DWORD error = GetLastError();
@@ -249,10 +244,9 @@ HRESULT PrintPages(IZEBPrintout* printout, uint32_t flag) {
   const std::u16string title = TitleOf(printout);
   std::u16string output = PrintOutputPath();
   if (output.empty()) output = FileNameFor(title);
-  // The pages go to a file beside the output, renamed once the document is complete.
-  const std::u16string partial = output + u".part";
+  // The printer's DC puts the file in place only once the document is complete.
   const std::u16string documentName = title.empty() ? u"Printout" : title;
-  const DOCINFOW info{sizeof(DOCINFOW), documentName.c_str(), partial.c_str(), nullptr, 0};
+  const DOCINFOW info{sizeof(DOCINFOW), documentName.c_str(), output.c_str(), nullptr, 0};
   SetLastError(ERROR_SUCCESS);
   if (StartDocW(dc.Get(), &info) <= 0) return LastPrintError(E_FAIL);
 
@@ -265,13 +259,9 @@ HRESULT PrintPages(IZEBPrintout* printout, uint32_t flag) {
       return hr;
     }
   }
-  if (EndDoc(dc.Get()) <= 0) return E_FAIL;
-  std::error_code error;
-  std::filesystem::rename(FilePath(partial), FilePath(output), error);
-  if (error) {
-    std::filesystem::remove(FilePath(partial), error);
-    return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-  }
+  // A full disk or an unwritable folder shows only here, when the file is finished.
+  SetLastError(ERROR_SUCCESS);
+  if (EndDoc(dc.Get()) <= 0) return LastPrintError(E_FAIL);
   return S_OK;
 }
 

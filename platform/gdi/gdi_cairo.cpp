@@ -13,8 +13,18 @@
 #include "platform/gdi/gdi_device.h"
 #include "platform/gdi/internal/cairo_drawing.h"
 #include "platform/com/sync.h"
+#include "platform/win32/atomic_file.h"
 
 namespace platform {
+namespace gdi {
+
+cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned length) {
+  return static_cast<AtomicFile*>(file)->Write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                            : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace gdi
+
 namespace gdi {
 namespace {
 
@@ -594,15 +604,24 @@ HDC CreateImageDC(int width, int height) {
 
 namespace {
 
+// A failure sets the last error: the system's reason for a file that cannot be written.
 bool WritePng(gdi::BitmapObject* bitmap, const std::string& path) {
-  if (!bitmap) return false;
+  if (!bitmap) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(bitmap->pixels.data()), CAIRO_FORMAT_RGB24, bitmap->width,
       bitmap->height, bitmap->width * 4);
-  const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-                  cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  AtomicFile file(path);
+  const bool drawn =
+      cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_write_to_png_stream(surface, gdi::WriteToFile, &file) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
-  return ok;
+  if (!drawn) file.Abandon();
+  if (file.Commit()) return true;
+  SetLastError(file.Failed() ? Win32ErrorFromErrno(file.Error()) : ERROR_NOT_ENOUGH_MEMORY);
+  return false;
 }
 
 }  // namespace

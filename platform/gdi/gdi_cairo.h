@@ -13,11 +13,17 @@ namespace platform {
 // CreateImageDC(): a memory DC holding a new width x height colour bitmap filled with white;
 // the bitmap lives as long as the DC (save it with SaveDCAsPng). Null for a size below 1.
 HDC CreateImageDC(int width, int height);
-// CreateSvgDC(): a DC drawing into an SVG file of width x height pixels at 96 per inch; the
-// file is complete when the DC is deleted. Null when the file cannot be made.
+// CreateSvgDC(): a DC drawing into an SVG file of width x height pixels at 96 per inch,
+// written through the atomic file writer; the file is complete when the DC is closed or
+// deleted. Null, with the system's reason as the last error, when the file cannot be made.
 HDC CreateSvgDC(const std::string& path, int width, int height);
+// CloseSvgDC(): puts the SVG DC's file in place and deletes the DC; false, with the reason as
+// the last error and the file at the path as it was, when it cannot be written (DeleteDC
+// also finishes the file, but answers nothing about it).
+bool CloseSvgDC(HDC dc);
 // SaveBitmapAsPng(), SaveDCAsPng(): the pixels of a bitmap, or of the bitmap a DC draws into,
-// as a PNG file. False for a bad handle, a DC without pixels or a file that cannot be written.
+// as a PNG file through the atomic file writer. False for a bad handle, a DC without pixels or
+// a file that cannot be written (the system's reason as the last error, the file as it was).
 bool SaveBitmapAsPng(HBITMAP bitmap, const std::string& path);
 bool SaveDCAsPng(HDC dc, const std::string& path);
 // FontFamilyFor(): the installed family that draws a Windows face: "DejaVu Sans Mono" for

@@ -7,12 +7,15 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "platform/gdi/internal/cairo_drawing.h"
 #include "platform/com/sync.h"
+#include "platform/win32/atomic_file.h"
 
 namespace platform {
 namespace gdi {
@@ -35,10 +38,14 @@ class CairoVectorDevice final : public VectorDevice {
   ~CairoVectorDevice() override { Close(); }
 
   bool OpenSvg(const std::string& path, double widthPt, double heightPt, Affine base) override {
-    return Open(cairo_svg_surface_create(path.c_str(), widthPt, heightPt), base, true);
+    if (!OpenFile(path)) return false;
+    return Open(cairo_svg_surface_create_for_stream(WriteToFile, file_.get(), widthPt, heightPt),
+                base, true);
   }
   bool OpenPdf(const std::string& path, double widthPt, double heightPt, Affine base) override {
-    return Open(cairo_pdf_surface_create(path.c_str(), widthPt, heightPt), base, false);
+    if (!OpenFile(path)) return false;
+    return Open(cairo_pdf_surface_create_for_stream(WriteToFile, file_.get(), widthPt, heightPt),
+                base, false);
   }
   void BeginPage() override {
     if (cr_) pageOpen_ = true;
@@ -55,12 +62,26 @@ class CairoVectorDevice final : public VectorDevice {
     cairo_destroy(cr_);
     cr_ = nullptr;
     cairo_surface_finish(surface_);
-    const bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
+    bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface_);
     surface_ = nullptr;
     pageOpen_ = false;
+    // The surface's last bytes reach the file only at its finish: the file's own flush, sync
+    // and rename decide whether anything was written. A surface that failed replaces nothing.
+    if (ok)
+      ok = file_->Commit();
+    else
+      file_->Abandon();
+    fileError_ = file_->Failed() ? file_->Error() : ok ? 0 : EIO;
+    file_.reset();
     return ok;
   }
+  void Discard() override {
+    if (file_) file_->Abandon();
+    Close();
+    fileError_ = 0;
+  }
+  int FileError() const override { return fileError_; }
 
   const DeviceCaps& Caps() const override { return caps_; }
   SIZE Extent() const override { return extent_; }
@@ -212,10 +233,20 @@ class CairoVectorDevice final : public VectorDevice {
     cairo_stroke(cr_);
   }
 
-  bool Open(cairo_surface_t* surface, Affine base, bool pageOpen) {
+  bool OpenFile(const std::string& path) {
     Close();
+    file_ = std::make_unique<AtomicFile>(path);
+    fileError_ = file_->Error();
+    if (!file_->Failed()) return true;
+    file_.reset();
+    return false;
+  }
+
+  bool Open(cairo_surface_t* surface, Affine base, bool pageOpen) {
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(surface);
+      file_.reset();
+      fileError_ = ENOMEM;
       return false;
     }
     surface_ = surface;
@@ -233,6 +264,8 @@ class CairoVectorDevice final : public VectorDevice {
   std::shared_ptr<PangoMeasurer> measurer_;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
+  std::unique_ptr<AtomicFile> file_;  // the open surface's file
+  int fileError_ = 0;
   bool pageOpen_ = false;
   int pagesEnded_ = 0;
 };
@@ -258,10 +291,24 @@ HDC CreateSvgDC(const std::string& path, int width, int height) {
   auto device = gdi::NewVectorDevice(caps, SIZE{width, height});
   // 96 pixels to the inch are 0.75 points each.
   if (!device->OpenSvg(path, width * 0.75, height * 0.75, gdi::Affine{0.75, 0.75, 0, 0})) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(Win32ErrorFromErrno(device->FileError()));
     return nullptr;
   }
   return gdi::AddDc(gdi::NewDc(gdi::DcKind::kVector, std::move(device)));
+}
+
+bool CloseSvgDC(HDC hdc) {
+  gdi::DeviceContext* dc = gdi::FindDc(hdc);
+  auto* device = dc ? dynamic_cast<gdi::VectorDevice*>(dc->device.get()) : nullptr;
+  if (!device || dc->kind != gdi::DcKind::kVector) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const bool written = device->Close();
+  const DWORD error = Win32ErrorFromErrno(device->FileError());
+  DeleteDC(hdc);
+  if (!written) SetLastError(error);
+  return written;
 }
 
 }  // namespace platform

@@ -308,16 +308,21 @@ std::unique_ptr<GdiDevice> NewRasterDevice(const DeviceCaps& caps,
 // fall back to plain drawing; device pixels map to points through the base transform.
 class VectorDevice : public GdiDevice {
  public:
-  // OpenSvg(), OpenPdf(): a surface of width x height points; false when the file cannot be
-  // made. base takes device pixels to points.
+  // OpenSvg(), OpenPdf(): a surface of width x height points, written through the atomic
+  // file writer; false when the file cannot be made. base takes device pixels to points.
   virtual bool OpenSvg(const std::string& path, double widthPt, double heightPt, Affine base) = 0;
   virtual bool OpenPdf(const std::string& path, double widthPt, double heightPt, Affine base) = 0;
   // An SVG surface is one open page; a PDF draws only between BeginPage and EndPage.
   virtual void BeginPage() = 0;
   virtual void EndPage() = 0;
   virtual int PagesEnded() const = 0;
-  // Close(): finishes the file; false when writing failed.
+  // Close(): finishes the file and puts it in place; false when drawing, writing, flushing or
+  // replacing failed, the file at the path then as it was.
   virtual bool Close() = 0;
+  // Discard(): drops the open file; the file at the path stays as it was.
+  virtual void Discard() = 0;
+  // FileError(): the system's error number of the last open or close that failed, 0 if none.
+  virtual int FileError() const = 0;
 };
 std::unique_ptr<VectorDevice> NewVectorDevice(const DeviceCaps& caps, SIZE extent);
 

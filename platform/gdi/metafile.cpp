@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "platform/gdi/gdi_cairo.h"
 #include "platform/gdi/gdi_device.h"
 #include "platform/com/sync.h"
+#include "platform/win32/atomic_file.h"
 
 namespace {
 
@@ -322,11 +322,13 @@ std::shared_ptr<const Metafile> Deserialize(const BYTE* data, size_t size, bool 
   return m;
 }
 
+// A failure sets the last error to the system's reason; the file at the path stays as it was.
 bool WriteFile(const std::string& path, const std::vector<BYTE>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  platform::AtomicFile file(path);
+  file.Write(bytes.data(), bytes.size());
+  if (file.Commit()) return true;
+  SetLastError(platform::Win32ErrorFromErrno(file.Error()));
+  return false;
 }
 
 std::string PathOf(LPCWSTR name) { return platform::Utf16ToUtf8(std::u16string_view(name)); }
@@ -625,10 +627,7 @@ HENHMETAFILE CloseEnhMetaFile(HDC hdc) {
   }
   const std::string fileName = extension->fileName;
   DeleteDC(hdc);
-  if (!fileName.empty() && !WriteFile(fileName, Serialize(*m))) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
+  if (!fileName.empty() && !WriteFile(fileName, Serialize(*m))) return nullptr;
   return Add<HENHMETAFILE>(m);
 }
 
@@ -685,10 +684,7 @@ UINT GetEnhMetaFileHeader(HENHMETAFILE handle, UINT size, ENHMETAHEADER* header)
 HENHMETAFILE CopyEnhMetaFileW(HENHMETAFILE handle, LPCWSTR fileName) {
   auto m = Emf(handle);
   if (!m) return nullptr;
-  if (fileName && !WriteFile(PathOf(fileName), Serialize(*m))) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return nullptr;
-  }
+  if (fileName && !WriteFile(PathOf(fileName), Serialize(*m))) return nullptr;
   return Add<HENHMETAFILE>(m);  // metafiles never change: the copy shares the records
 }
 
@@ -823,9 +819,7 @@ bool SaveEnhMetaFileAsSvg(HENHMETAFILE handle, const std::string& path) {
   if (!svg) return false;
   const RECT rect{0, 0, w, h};
   PlayEnhMetaFile(svg, handle, &rect);
-  DeleteDC(svg);
-  std::error_code error;
-  return std::filesystem::file_size(path, error) > 0 && !error;
+  return CloseSvgDC(svg);
 }
 
 std::vector<GdiRecord> EnhMetaFileRecords(HENHMETAFILE handle) {

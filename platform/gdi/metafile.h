@@ -48,10 +48,12 @@ struct METAFILEPICT {
 // CreateEnhMetaFileW(): a DC that records; it measures and answers GetDeviceCaps as the
 // reference DC (null: the screen). frame (0.01 mm) sets the picture's frame; without one it is
 // the bounds of what was drawn. With a file name the closed metafile is also written there,
-// in our own byte format (GetEnhMetaFileBits), not the Windows one.
+// in our own byte format (GetEnhMetaFileBits), not the Windows one, through the atomic file
+// writer.
 HDC CreateEnhMetaFileW(HDC reference, LPCWSTR fileName, const RECT* frame, LPCWSTR description);
 // CloseEnhMetaFile(): ends the recording and deletes the DC; null for a DC that is not an
-// enhanced-metafile DC.
+// enhanced-metafile DC, or for a file that cannot be written (the system's reason as the last
+// error, the file at the path as it was).
 HENHMETAFILE CloseEnhMetaFile(HDC dc);
 // PlayEnhMetaFile(): plays the records into dc, the frame scaled onto rect (logical units of
 // dc); the DC's selections, modes and clipping are as before afterwards, and the metafile's
@@ -60,7 +62,8 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
 // GetEnhMetaFileHeader(): with a null header the size needed; 0 for a bad handle or a size
 // too small.
 UINT GetEnhMetaFileHeader(HENHMETAFILE metafile, UINT size, ENHMETAHEADER* header);
-// CopyEnhMetaFileW(): a copy in memory (null file name) or written to the file as well.
+// CopyEnhMetaFileW(): a copy in memory (null file name) or written to the file as well; null
+// when the file cannot be written, as CloseEnhMetaFile.
 HENHMETAFILE CopyEnhMetaFileW(HENHMETAFILE metafile, LPCWSTR fileName);
 HENHMETAFILE GetEnhMetaFileW(LPCWSTR fileName);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
@@ -89,7 +92,7 @@ BOOL DeleteMetaFile(HMETAFILE metafile);
 namespace platform {
 
 // SaveEnhMetaFileAsSvg(): the metafile played into an SVG file the size of its frame in
-// reference pixels. False for a bad handle or a file that cannot be written.
+// reference pixels. False for a bad handle or a file that cannot be written (see CloseSvgDC).
 bool SaveEnhMetaFileAsSvg(HENHMETAFILE metafile, const std::string& path);
 // EnhMetaFileRecords(): the records, as a recording DC would have logged them; empty for a
 // bad handle.

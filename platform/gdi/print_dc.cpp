@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 
 #include "platform/com/codepage.h"
 #include "platform/gdi/gdi_device.h"
 #include "platform/com/sync.h"
+#include "platform/win32/atomic_file.h"
 
 namespace {
 
@@ -21,13 +21,11 @@ struct PrintJob : DeviceContext::Extension {
   bool information = false;
   bool open = false;
   int pagesBefore = 0;  // pages the device ended in earlier documents
-  std::string path;
   ~PrintJob() override { Abort(); }
+  // An aborted document leaves the file at the output path as it was.
   void Abort() {
     if (!open) return;
-    device->Close();
-    std::error_code error;
-    std::filesystem::remove(path, error);
+    device->Discard();
     open = false;
   }
 };
@@ -96,11 +94,10 @@ int StartDocW(HDC hdc, const DOCINFOW* info) {
   const Affine base{points, points, caps.physicalOffsetX * points, caps.physicalOffsetY * points};
   if (!job->device->OpenPdf(path, caps.physicalWidth * points, caps.physicalHeight * points,
                             base)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(platform::Win32ErrorFromErrno(job->device->FileError()));
     return SP_ERROR;
   }
   job->open = true;
-  job->path = path;
   job->pagesBefore = job->device->PagesEnded();
   static std::atomic<int> jobs{0};
   return ++jobs;
@@ -136,14 +133,17 @@ int EndDoc(HDC hdc) {
     return SP_ERROR;
   }
   if (job->device->Enabled()) job->device->EndPage();
-  const bool pages = job->device->PagesEnded() > job->pagesBefore;
-  const bool written = job->device->Close();
   job->open = false;
-  if (!pages || !written) {
-    std::error_code error;
-    std::filesystem::remove(job->path, error);
+  if (job->device->PagesEnded() == job->pagesBefore) {
+    job->device->Discard();
+    return 1;
   }
-  return written ? 1 : SP_ERROR;
+  // Only now is the file flushed, synced and put in place: a full disk shows here.
+  if (!job->device->Close()) {
+    SetLastError(platform::Win32ErrorFromErrno(job->device->FileError()));
+    return SP_ERROR;
+  }
+  return 1;
 }
 
 int AbortDoc(HDC hdc) {

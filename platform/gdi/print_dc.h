@@ -42,8 +42,11 @@ constexpr int SP_ERROR = -1;
 // StartDocW(): opens the PDF file lpszOutput (UTF-16 path); the job number (> 0), or SP_ERROR
 // for an information context, a document already open, no output named (nothing is printed
 // where nobody asked) or a file that cannot be made. Drawing reaches the file only between
-// StartPage and EndPage. EndDoc() ends an open page and writes the file (a document without
-// pages leaves no file); AbortDoc() drops it. Each answers > 0, or SP_ERROR out of order.
+// StartPage and EndPage. EndDoc() ends an open page and puts the file in place through the
+// atomic file writer (a document without pages writes no file); AbortDoc() drops it. A file
+// at the output path is replaced only by a complete document. Each answers > 0, or SP_ERROR
+// out of order or when the file cannot be written, with the system's reason as the last
+// error (ERROR_DISK_FULL, ERROR_WRITE_PROTECT, ...).
 int StartDocW(HDC dc, const DOCINFOW* info);
 int StartPage(HDC dc);
 int EndPage(HDC dc);

@@ -15,9 +15,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "foundation/log_sink.h"
 #include "foundation/xqmk.h"
+#include "tests/platform/small_file_system.h"
 
 namespace {
 
@@ -127,11 +129,11 @@ TEST(BuildNexFile, MatchesTheLayoutByteForByte) {
 TEST(BuildNexFile, EdgeCases) {
   const auto starts = Starts({{0, 0.0}, {1, 10.0}, {3, 30.0}});
   {
-    SCOPED_TRACE("a channel without units");
+    SCOPED_TRACE("a channel without units: no unit timestamp, a file from 0 to 0");
     const Bytes file = BuildNexFile({}, std::vector<TickPosition>{{1, 1}},
                                     std::vector<int32_t>{-1}, 0.001, starts);
     EXPECT_EQ(I32At(file, 280), 1);
-    EXPECT_EQ(I32At(file, 272), INT_MAX);
+    EXPECT_EQ(I32At(file, 272), 0);
     EXPECT_EQ(I32At(file, 276), 0);
     EXPECT_EQ(std::string(file.begin() + 544 + 8, file.begin() + 544 + 8 + 17),
               "Block start times");
@@ -262,6 +264,33 @@ TEST_F(ReplaceFileContents, PathsThatCannotBeWritten) {
   }
 }
 
+TEST_F(ReplaceFileContents, AFullOrReadOnlyFileSystemKeepsThePreviousFile) {
+  test_fs::SmallFileSystem disk;
+  const std::string target = disk.Path("spikes.nex");
+  const std::vector<NexUnit> units = {{u"A", 0}};
+  const Bytes earlier = BuildNexFile(units, {}, {}, 0.001, Starts({}));
+  Neuvane::ReplaceFileContents(target, earlier);
+  const auto refused = [&](const std::string& reason) {
+    try {
+      Neuvane::ReplaceFileContents(target, Bytes(20000, 7));
+      ADD_FAILURE() << "written";
+    } catch (const XQMK& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot write \"" + target + "\": " + reason + "; nothing was exported.");
+    }
+    EXPECT_EQ(test_fs::ReadBytes(target), std::string(earlier.begin(), earlier.end()));
+  };
+  if (disk.Usable()) {
+    disk.Fill();
+    refused("No space left on device");
+    fs::remove(disk.Folder() / "filler");
+  }
+  disk.MakeReadOnly();
+  refused(disk.ReadOnlyReason());
+  EXPECT_EQ(test_fs::FolderEntries(disk.Folder()), std::vector<std::string>{"spikes.nex"});
+  if (!disk.Usable()) GTEST_SKIP() << "the full file system: " << disk.SkipReason();
+}
+
 // The file read back by an independent reader: NeuroExplorerRawIO of Debian's python3-neo.
 constexpr char kNeoReader[] = R"(import sys
 from neo.rawio import NeuroExplorerRawIO
@@ -310,6 +339,104 @@ TEST_F(ReplaceFileContents, NeoReadsTheExportedFile) {
   expected += "\nunit Quiet 0\nevent Block start times 2 0 25000\n";
   EXPECT_EQ(output, expected);
   EXPECT_EQ(EntriesInFolder(), 2u);
+}
+
+// Both of python3-neo's readers, the raw one and neo.io's, over one file: each channel as its
+// name, count, first, last and sum of timestamps (the io reader's times taken back to ticks).
+constexpr char kNeoBothReaders[] = R"(import sys
+from neo.rawio import NeuroExplorerRawIO
+from neo.io import NeuroExplorerIO
+def line(kind, name, ts):
+    ts = [int(t) for t in ts]
+    print(kind, name, len(ts), ts[0] if ts else '-', ts[-1] if ts else '-', sum(ts))
+r = NeuroExplorerRawIO(filename=sys.argv[1])
+r.parse_header()
+freq = float(r.global_header['freq'])
+for i, name in enumerate(r.header['spike_channels']['name']):
+    line('raw-unit', name, r.get_spike_timestamps(0, 0, i))
+for i, name in enumerate(r.header['event_channels']['name']):
+    line('raw-event', name, r.get_event_timestamps(0, 0, i)[0])
+segment = NeuroExplorerIO(filename=sys.argv[1]).read_block().segments[0]
+for train in segment.spiketrains:
+    line('unit', train.name, [round(float(t) * freq) for t in train.rescale('s').magnitude])
+for events in segment.events:
+    line('event', events.name, [round(float(t) * freq) for t in events.rescale('s').magnitude])
+)";
+
+std::string RunPython(const fs::path& script, const fs::path& file, int& status) {
+  const std::string command = "/usr/bin/python3 " + script.string() + " " + file.string() + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return "";
+  }
+  std::string output;
+  char chunk[4096];
+  while (size_t n = fread(chunk, 1, sizeof chunk, pipe)) output.append(chunk, n);
+  status = pclose(pipe);
+  return output;
+}
+
+TEST_F(ReplaceFileContents, BothNeoReadersReadEveryKindOfFile) {
+  struct Spike {
+    TickPosition position;
+    int32_t unit;
+  };
+  struct Case {
+    const char* name;
+    double secondsPerTick;
+    std::map<int32_t, double> starts;
+    std::vector<Spike> spikes;
+    // Expected timestamps of the units "A" (id 0) and "B" (id 1), and of the block starts.
+    std::vector<int32_t> a, b, blocks;
+  };
+  std::vector<Case> cases = {
+      {"no spikes at all", 0.001, {}, {}, {}, {}, {}},
+      {"a 1-spike unit beside an empty one", 0.001, {{0, 0.0}}, {{{40, 0}, 0}}, {40}, {}, {0}},
+      {"timestamps at 0 and at INT32_MAX", 0.5, {{0, 0.0}, {1, (INT32_MAX - 7) * 0.5}},
+       {{{0, 0}, 1}, {{7, 1}, 1}}, {}, {0, INT32_MAX}, {0, INT32_MAX - 7}},
+  };
+  Case many{"100,000 spikes", 0.0001, {{0, 0.0}, {1, 100.0}}, {}, {}, {}, {0, 1000000}};
+  for (int32_t i = 0; i < 100000; ++i) {
+    const int32_t record = i < 50000 ? 0 : 1;
+    const int32_t tick = (i % 50000) * 13;
+    many.spikes.push_back({{tick, record}, i % 3 == 0 ? 1 : 0});
+    (i % 3 == 0 ? many.b : many.a).push_back(record * 1000000 + tick);
+  }
+  cases.push_back(std::move(many));
+
+  const fs::path script = folder / "read_nex.py";
+  std::ofstream(script) << kNeoBothReaders;
+  const std::vector<NexUnit> units = {{u"A", 0}, {u"B", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TickPosition> positions;
+    std::vector<int32_t> ids;
+    for (const Spike& spike : c.spikes) {
+      positions.push_back(spike.position);
+      ids.push_back(spike.unit);
+    }
+    const fs::path target = folder / "case.nex";
+    Neuvane::ReplaceFileContents(
+        target.string(), BuildNexFile(units, positions, ids, c.secondsPerTick, Starts(c.starts)));
+
+    int status = 0;
+    const std::string output = RunPython(script, target, status);
+    ASSERT_EQ(status, 0) << "python3-neo must be installed (scripts/setup.sh):\n" << output;
+    const auto line = [](const std::string& kind, const std::string& name,
+                         const std::vector<int32_t>& ts) {
+      int64_t sum = 0;
+      for (int32_t t : ts) sum += t;
+      return kind + " " + name + " " + std::to_string(ts.size()) + " " +
+             (ts.empty() ? "-" : std::to_string(ts.front())) + " " +
+             (ts.empty() ? "-" : std::to_string(ts.back())) + " " + std::to_string(sum) + "\n";
+    };
+    const std::string expected =
+        line("raw-unit", "A", c.a) + line("raw-unit", "B", c.b) +
+        line("raw-event", Neuvane::kNexBlockStartName, c.blocks) + line("unit", "A", c.a) +
+        line("unit", "B", c.b) + line("event", Neuvane::kNexBlockStartName, c.blocks);
+    EXPECT_EQ(output, expected);
+  }
 }
 
 }  // namespace

@@ -24,11 +24,14 @@
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
 #include "platform/com/class_registry.h"
+#include "platform/com/codepage.h"
+#include "platform/win32/atomic_file.h"
 #include "platform/com/com_object.h"
 #include "platform/win32/system_info.h"
 #include "sdk/notification_payload.h"
 #include "sdk/zeb_document_site.h"
 #include "sdk/zeb_view.h"
+#include "tests/platform/small_file_system.h"
 
 namespace {
 
@@ -482,6 +485,28 @@ TEST_F(PrintServiceTest, PrintsNothingItCannotPrintWholeAndKeepsTheFileThere) {
   printout_->SetPages(QMK::BitsetPtr().Get());
   EXPECT_EQ(service_->Print(Printout(), 0), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(std::filesystem::exists(directory_ / "missing"));
+}
+
+TEST_F(PrintServiceTest, AFullOrReadOnlyDiskIsAnErrorAndKeepsTheEarlierPdf) {
+  ASSERT_TRUE(WriteProfileStringW(u"windows", u"device", kPrinter));
+  test_fs::SmallFileSystem disk;
+  const std::string output = disk.Path("spikes.pdf");
+  zeb::SetPrintOutputPath(platform::Utf8ToUtf16(output));
+  ASSERT_EQ(service_->Print(Printout(), 0), S_OK);
+  const std::string earlier = test_fs::ReadBytes(output);
+  if (disk.Usable()) {
+    disk.Fill();
+    EXPECT_EQ(service_->Print(Printout(), 0), HRESULT_FROM_WIN32(ERROR_DISK_FULL));
+    EXPECT_EQ(test_fs::ReadBytes(output), earlier);
+    EXPECT_EQ(test_fs::FolderEntries(disk.Folder()),
+              (std::vector<std::string>{"filler", "spikes.pdf"}));
+    std::filesystem::remove(disk.Folder() / "filler");
+  }
+  disk.MakeReadOnly();
+  EXPECT_EQ(service_->Print(Printout(), 0),
+            HRESULT_FROM_WIN32(disk.Usable() ? ERROR_WRITE_PROTECT : ERROR_ACCESS_DENIED));
+  EXPECT_EQ(test_fs::ReadBytes(output), earlier);
+  if (!disk.Usable()) GTEST_SKIP() << "the full file system: " << disk.SkipReason();
 }
 
 TEST_F(PrintServiceTest, PrintsEachPageTheFlagAsksForOnAPrinterPageOfItsOwn) {

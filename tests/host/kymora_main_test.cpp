@@ -1,16 +1,19 @@
 // The kymora program, run as a person runs it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include "platform/com/library.h"
 #include "tests/host/recording_files.h"
+#include "tests/platform/small_file_system.h"
 
 namespace {
 
@@ -28,17 +31,21 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // Runs the kymora program beside this test with the arguments (and environment settings in
-// front of the program, as the shell takes them).
-ProgramRun RunKymora(const std::string& arguments, const std::string& environment = "") {
+// front of the program, as the shell takes them); its standard output goes to stdoutTo when
+// given (out stays empty then).
+ProgramRun RunKymora(const std::string& arguments, const std::string& environment = "",
+                     const std::string& stdoutTo = "") {
   const std::filesystem::path temp = std::filesystem::temp_directory_path();
   const std::string tag = std::to_string(getpid());
   const std::filesystem::path out = temp / ("kymora-out-" + tag);
   const std::filesystem::path err = temp / ("kymora-err-" + tag);
   const std::string command = "env " + environment + " '" + platform::ProgramFolder() +
-                              "/kymora' " + arguments + " >'" + out.string() + "' 2>'" +
+                              "/kymora' " + arguments + " >'" +
+                              (stdoutTo.empty() ? out.string() : stdoutTo) + "' 2>'" +
                               err.string() + "'";
   const int raw = std::system(command.c_str());
-  ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+  ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
+                 stdoutTo.empty() ? ReadFile(out) : std::string(), ReadFile(err)};
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return run;
@@ -48,12 +55,12 @@ TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
   // The test module has no detector: the listing comes, then the one-line reason.
   const ProgramRun run = RunKymora("demo --module libneuvane_test_module.so");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "kymora: unknown calculation function SpikeDet\n");
+  EXPECT_EQ(run.err, "Loaded " + platform::ProgramFolder() +
+                         "/libneuvane_test_module.so\n"
+                         "kymora: unknown calculation function SpikeDet\n");
   // The host registers its axis factory before the module loads, so its family gets the
   // first class number of a fresh process (0x0100) and the test classes' families the next.
   const std::string expected =
-      "Loaded " + platform::ProgramFolder() +
-      "/libneuvane_test_module.so\n"
       "Registered class objects, newest first: 4\n"
       "  0x01000009  Axis factory  no category\n"
       "  0x01010003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
@@ -67,12 +74,12 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   const std::string out = folder.Path("demo");
   const ProgramRun run = RunKymora("demo --out '" + out + "'");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("/libneuvane.so\nRegistered class objects"), std::string::npos) << run.out;
+  // The listing and the summary are the results; what was loaded and written is status.
+  EXPECT_EQ(run.out.rfind("Registered class objects, newest first: ", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("SpikeDet"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("0x01000009  Axis factory  no category\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("Wrote " + out + "/spikes.csv and " + out + "/summary.txt\n"),
-            std::string::npos);
+  EXPECT_EQ(run.err, "Loaded " + platform::ProgramFolder() + "/libneuvane.so\nWrote " + out +
+                         "/spikes.csv and " + out + "/summary.txt\n");
   // Spikes lie apart and stand far above the noise: found and placed agree in every record.
   const std::string summary = ReadFile(out + "/summary.txt");
   std::istringstream lines(summary);
@@ -101,8 +108,8 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
                      folder / "libneuvane.so");
   const ProgramRun run = RunKymora("demo", "KYMORA_MODULE_PATH='" + folder.string() + "'");
   fs::remove_all(folder);
-  EXPECT_EQ(run.out.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
-      << run.out;
+  EXPECT_EQ(run.err.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
+      << run.err;
   // The test module's three classes and the host's axis factory.
   EXPECT_NE(run.out.find("newest first: 4"), std::string::npos) << run.out;
 }
@@ -159,17 +166,17 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   run = RunKymora("detect '" + positive + "' --channel 1 --start 1:20 --end 2:33 --csv '" + rows +
                   "'");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "3 spikes written to " + rows + "\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "3 spikes written to " + rows + "\n");
   EXPECT_EQ(ReadFile(rows),
             "record,tick,time,height,width,unit\n1,57,0.057,,,\n1,200,0.2,,,\n2,5,2.005,,,\n");
   run = RunKymora("detect '" + positive + "' --channel 1 --start 2");
   EXPECT_EQ(run.out,
             "record,tick,time,height,width,unit\n2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n");
-  // Ending where it starts is empty, also at the very start (four zero limits mean none).
-  for (const char* range : {"--end 1:0", "--start 1:0 --end 1:0", "--start 2:10 --end 2:5"}) {
-    run = RunKymora("detect '" + positive + "' --channel 1 " + range);
-    EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n") << range;
-  }
+  // The range may reach to the very end of a record, tick 400 of 400.
+  run = RunKymora("detect '" + positive + "' --channel 1 --start 1:300 --end 1:400");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
 }
 
 TEST(KymoraDetect, ReportsTheTriggerTicksOfAnEdfFile) {
@@ -193,45 +200,73 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
   host_test::WriteBytes(text, PulseText(kPulses, 1.0f));
   const std::string damaged = folder.Path("damaged.csv");
   host_test::WriteBytes(damaged, "a,b\n1,2\n3,nan\n");
+  const std::string untimed = folder.Path("untimed.csv");
+  host_test::WriteBytes(untimed, "a\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n");
+  const std::string t = "detect '" + text + "' ";
   struct Case {
     std::string arguments;
+    int status;  // 1: the work failed, 2: bad usage
     std::string message;
   };
   const Case kCases[] = {
-      {"'" + folder.Path("missing.edf") + "' --channel 1",
+      {"detect '" + folder.Path("missing.edf") + "' --channel 1", 1,
        "kymora: " + folder.Path("missing.edf") + ": cannot be opened"},
-      {"'" + damaged + "' --channel 1 --rate 100",
+      {"detect '" + damaged + "' --channel 1 --rate 100", 1,
        "kymora: " + damaged + ":3: column 2: \"nan\" is not a finite number"},
-      {"'" + damaged + "' --channel 1",
+      {"detect '" + damaged + "' --channel 1", 1,
        "kymora: " + damaged + ": has no time column: give the sample rate with --rate HZ"},
-      {"'" + text + "' --channel 3", "kymora: --channel: no channel 3 (the recording has 2)"},
-      {"'" + text + "' --channel 0",
-       "kymora: --channel: \"0\" is not a whole number of at least 1"},
-      {"'" + text + "' --channel 1 --threshold 0,2",
-       "kymora: --threshold: \"0,2\" is not a number"},
-      {"'" + text + "' --channel 1 --total nan", "kymora: --total: \"nan\" is not a number"},
-      {"'" + text + "' --channel 1 --pretrigger -1",
-       "kymora: SpikeDet argument 3 (Pretrigger time [s]) is -1, outside 0 .. "
-       "1.7976931348623157e+308"},
-      {"'" + text + "' --channel 1 --polarity up",
+      {t + "--channel 3", 2, "kymora: --channel: no channel 3 (the recording has 2)"},
+      {t + "--channel 0", 2, "kymora: --channel: \"0\" is not a whole number of at least 1"},
+      {t + "--channel 1 --threshold 0,2", 2, "kymora: --threshold: \"0,2\" is not a number"},
+      {t + "--channel 1 --total nan", 2, "kymora: --total: \"nan\" is not a number"},
+      {t + "--channel 1 --polarity up", 2,
        "kymora: --polarity: \"up\" is neither positive nor negative"},
-      {"'" + text + "' --channel 1 --mode 2",
-       "kymora: --mode: \"2\" is neither monophasic nor biphasic"},
-      {"'" + text + "' --channel 1 --start 0:5",
+      {t + "--channel 1 --mode 2", 2, "kymora: --mode: \"2\" is neither monophasic nor biphasic"},
+      {t + "--channel 1 --rate 0", 2, "kymora: --rate: the sample rate must be positive"},
+      // The window: the option names, not the calculation's wording.
+      {t + "--channel 1 --pretrigger -1", 2, "kymora: --pretrigger: \"-1\" is negative"},
+      {t + "--channel 1 --total 0", 2, "kymora: --total: \"0\" is not positive"},
+      {t + "--channel 1 --pretrigger 0.004", 2,
+       "kymora: --pretrigger: 0.004 s is not below --total (0.004 s)"},
+      {t + "--channel 1 --pretrigger 0.01 --total 0.005", 2,
+       "kymora: --pretrigger: 0.01 s is not below --total (0.005 s)"},
+      {t + "--channel 1 --total 1e9", 2,
+       "kymora: --total: a window of 1e9 s is longer than every record (the longest lasts 0.4 "
+       "s)"},
+      {"detect '" + untimed + "' --channel 1 --rate 1e308", 2,
+       "kymora: --total: a window of 0.004 s is longer than every record (the longest lasts "
+       "1e-307 s)"},
+      // The range: --start and --end checked the same way.
+      {t + "--channel 1 --start 0:5", 2,
        "kymora: --start: \"0\" is not a whole number of at least 1"},
-      {"'" + text + "' --channel 1 --end 1:x",
-       "kymora: --end: \"x\" is not a whole number of at least 0"},
-      {"'" + text + "' --channel 1 --rate 0", "kymora: --rate: the sample rate must be positive"},
-      {"'" + text + "' --channel 1 --start 3",
-       "kymora: --start: no record 3 (the recording has 2)"},
-      {"'" + text + "'", "kymora: --channel is required (see kymora --help)"},
-      {"'" + text + "' --channel 1 --bogus",
+      {t + "--channel 1 --end 1:x", 2, "kymora: --end: \"x\" is not a whole number of at least 0"},
+      {t + "--channel 1 --start 3", 2, "kymora: --start: no record 3 (the recording has 2)"},
+      {t + "--channel 1 --end 3", 2, "kymora: --end: no record 3 (the recording has 2)"},
+      {t + "--channel 1 --start 1:401", 2,
+       "kymora: --start: \"1:401\" lies past the end of record 1 (400 ticks)"},
+      {t + "--channel 1 --end 2:500", 2,
+       "kymora: --end: \"2:500\" lies past the end of record 2 (400 ticks)"},
+      {t + "--channel 1 --end 1:0", 2,
+       "kymora: the range from the recording's start to --end 1:0 holds no samples"},
+      {t + "--channel 1 --start 1:0 --end 1:0", 2,
+       "kymora: the range from --start 1:0 to --end 1:0 holds no samples"},
+      {t + "--channel 1 --start 2:10 --end 2:5", 2,
+       "kymora: the range from --start 2:10 to --end 2:5 holds no samples"},
+      {t + "--channel 1 --start 2:400", 2,
+       "kymora: the range from --start 2:400 to the recording's end holds no samples"},
+      // The parser's own errors.
+      {"detect '" + text + "'", 2, "kymora: --channel is required (see kymora --help)"},
+      {t + "--channel 1 --bogus", 2,
        "kymora: The following argument was not expected: --bogus (see kymora --help)"},
+      {"", 2, "kymora: A subcommand is required (see kymora --help)"},
+      {"detetc --channel 1", 2,
+       "kymora: unknown subcommand \"detetc\" (the subcommands are demo and detect; see kymora "
+       "--help)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments);
-    const ProgramRun run = RunKymora("detect " + c.arguments);
-    EXPECT_NE(run.status, 0);
+    const ProgramRun run = RunKymora(c.arguments);
+    EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.message + "\n");
   }
@@ -242,7 +277,8 @@ TEST(KymoraDetect, HelpExplainsEveryOption) {
   EXPECT_EQ(run.status, 0);
   for (const char* option :
        {"RECORDING", "--channel", "--threshold", "--pretrigger", "--total", "--polarity", "--mode",
-        "--start", "--end", "--csv", "--rate", "record,tick,time,height,width,unit"})
+        "--start", "--end", "--csv", "--rate", "record,tick,time,height,width,unit",
+        "a spike whose window would pass the range's end is not reported"})
     EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -255,11 +291,71 @@ TEST(Kymora, AMissingModuleIsAOneLineError) {
                          platform::ProgramFolder() + ")\n");
 }
 
-TEST(Kymora, NoCommandIsAUsageError) {
-  const ProgramRun run = RunKymora("");
-  EXPECT_NE(run.status, 0);
-  EXPECT_NE(run.err.find("A subcommand is required"), std::string::npos) << run.err;
-  EXPECT_EQ(run.out, "");
+TEST(Kymora, VersionNamesTheHostAndTheModule) {
+  const ProgramRun run = RunKymora("--version");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // Built together, the two carry the project's version.
+  const std::regex lines(
+      "kymora ([0-9]+\\.[0-9]+\\.[0-9]+)\n"
+      "module libneuvane\\.so \\1 \\(Neuvane spike analysis\\)\n");
+  EXPECT_TRUE(std::regex_match(run.out, lines)) << run.out;
+}
+
+TEST(KymoraOutput, AFullStandardOutputIsAFailure) {
+  host_test::TempFolder folder;
+  const std::string demo = folder.Path("demo");
+  const std::string kCases[] = {"detect --channel 1", "demo --out '" + demo + "'", "--version",
+                                "detect --help"};
+  for (const std::string& arguments : kCases) {
+    SCOPED_TRACE(arguments);
+    const ProgramRun run = RunKymora(arguments, "", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    const std::string message =
+        "kymora: cannot write the standard output: No space left on device\n";
+    ASSERT_GE(run.err.size(), message.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message);
+  }
+}
+
+TEST(KymoraOutput, AFullOrReadOnlyDiskKeepsTheEarlierFiles) {
+  test_fs::SmallFileSystem disk;
+  const std::string csv = disk.Path("spikes.csv");
+  const std::string demo = disk.Path("demo");
+  std::filesystem::create_directories(demo);
+  host_test::WriteBytes(csv, "earlier rows\n");
+  host_test::WriteBytes(demo + "/spikes.csv", "earlier demo rows\n");
+  host_test::WriteBytes(demo + "/summary.txt", "earlier summary\n");
+  const auto refused = [&](const std::string& reason) {
+    ProgramRun run = RunKymora("detect --channel 1 --csv '" + csv + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kymora: --csv: cannot write \"" + csv + "\": " + reason + "\n");
+    EXPECT_EQ(ReadFile(csv), "earlier rows\n");
+    run = RunKymora("demo --out '" + demo + "'");
+    EXPECT_EQ(run.status, 1);
+    const std::string message =
+        "kymora: --out: cannot write \"" + demo + "/spikes.csv\": " + reason + "\n";
+    ASSERT_GE(run.err.size(), message.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message);
+    EXPECT_EQ(ReadFile(demo + "/spikes.csv"), "earlier demo rows\n");
+    EXPECT_EQ(ReadFile(demo + "/summary.txt"), "earlier summary\n");
+    EXPECT_EQ(test_fs::FolderEntries(demo),
+              (std::vector<std::string>{"spikes.csv", "summary.txt"}));
+  };
+  if (disk.Usable()) {
+    disk.Fill();
+    SCOPED_TRACE("a full file system");
+    refused("No space left on device");
+    std::filesystem::remove(disk.Folder() / "filler");
+  }
+  disk.MakeReadOnly();
+  {
+    SCOPED_TRACE("a read-only folder");
+    chmod(demo.c_str(), 0555);
+    refused(disk.ReadOnlyReason());
+    chmod(demo.c_str(), 0755);
+  }
+  if (!disk.Usable()) GTEST_SKIP() << "the full file system: " << disk.SkipReason();
 }
 
 }  // namespace

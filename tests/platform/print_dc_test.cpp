@@ -122,6 +122,19 @@ TEST_F(PrintDc, NothingIsLeftBehindWithoutPagesOrAfterAnAbort) {
   StartPage(dc);
   DeleteDC(dc);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(aborted)));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 0)
+      << "no temporary file either";
+
+  // A file already at the output path stays as it was after either.
+  std::ofstream(std::filesystem::path(aborted)) << "earlier";
+  dc = CreateDCW(nullptr, u"Office Printer", nullptr, nullptr);
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  EXPECT_GT(EndDoc(dc), 0);
+  ASSERT_GT(StartDocW(dc, &info), 0);
+  StartPage(dc);
+  EXPECT_GT(AbortDoc(dc), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(Read(aborted), "earlier");
 }
 
 TEST_F(PrintDc, DocumentsNeedAPrinterAndAnOutput) {

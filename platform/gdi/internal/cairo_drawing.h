@@ -59,4 +59,8 @@ class PangoMeasurer final : public TextMeasurer {
 // DrawTextRun(): the run's opaque rectangle, its clip and its text on cr, inside clip.
 void DrawTextRun(cairo_t* cr, PangoMeasurer& measurer, const TextRun& run, const Region* clip);
 
+// WriteToFile(): cairo's output into an AtomicFile (the closure); a write that fails fails the
+// surface.
+cairo_status_t WriteToFile(void* file, const unsigned char* data, unsigned length);
+
 }  // namespace platform::gdi
