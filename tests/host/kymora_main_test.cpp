@@ -197,7 +197,7 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
       {"'" + folder.Path("missing.edf") + "' --channel 1",
        "kymora: " + folder.Path("missing.edf") + ": cannot be opened"},
       {"'" + damaged + "' --channel 1 --rate 100",
-       "kymora: " + damaged + ":3: column 2: \"nan\" is not a finite number"},
+       "kymora: " + damaged + ":3:3: \"nan\" is not a finite number"},
       {"'" + damaged + "' --channel 1",
        "kymora: " + damaged + ": has no time column: give the sample rate with --rate HZ"},
       {"'" + text + "' --channel 3", "kymora: --channel: no channel 3 (the recording has 2)"},

@@ -24,7 +24,7 @@ Recording ParseText(const std::string& text, double rateHz = 0.0) {
 }
 
 std::vector<float> Samples(const Recording& recording, int channel, int record) {
-  return *recording.SamplesOf(channel, record);
+  return recording.CopySamples(channel, record);
 }
 
 TEST(TextImport, ReadsColumnsNamesUnitsAndRecords) {
@@ -68,10 +68,10 @@ TEST(TextImport, RefusesDamagedTextWithOneLine) {
       {"1\n2\n", 0, "t.txt: has no time column: give the sample rate with --rate HZ"},
       {"1,2\n3\n", 100, "t.txt:2: 1 values where the first line has 2"},
       {"1,2\n3,4,5\n", 100, "t.txt:2: 3 values where the first line has 2"},
-      {"1\nnan\n", 100, "t.txt:2: column 1: \"nan\" is not a finite number"},
-      {"1\n-inf\n", 100, "t.txt:2: column 1: \"-inf\" is not a finite number"},
-      {"1\n1e999\n", 100, "t.txt:2: column 1: \"1e999\" is not a finite number"},
-      {"1,2\n3,\n", 100, "t.txt:2: column 2: \"\" is not a finite number"},
+      {"1\nnan\n", 100, "t.txt:2:1: \"nan\" is not a finite number"},
+      {"1\n-inf\n", 100, "t.txt:2:1: \"-inf\" is not a finite number"},
+      {"1\n1e999\n", 100, "t.txt:2:1: \"1e999\" is not a finite number"},
+      {"1,2\n3,\n", 100, "t.txt:2:3: \"\" is not a finite number"},
       {"x\n1,5\n", 100, "t.txt:2: 2 values where the first line has 1"},
       {"time\n0\n", 0, "t.txt:1: has a time column but no channels"},
       {"time (h),x\n", 0, "t.txt:1: unknown time unit \"h\""},
@@ -174,13 +174,14 @@ TEST_F(EdfImport, RefusesDamagedFilesWithOneLine) {
     const char* message;
   };
   const Case kCases[] = {
-      {"cut in the data", bytes.substr(0, bytes.size() - 7), "format errors"},
-      {"cut in the header", bytes.substr(0, 300), "truncated or damaged"},
-      {"only the version", "0       ", "truncated or damaged"},
-      {"huge record count", patched(bytes, 236, "99999999"), "format errors"},
+      {"cut in the data", bytes.substr(0, bytes.size() - 7), "truncated: 3 of 4 data records"},
+      {"cut in the header", bytes.substr(0, 300), "truncated in its header (300 of 768 bytes)"},
+      {"only the version", "0       ", "truncated in its header (8 of at least 256 bytes)"},
+      {"huge record count", patched(bytes, 236, "99999999"), "truncated: 4 of 99,999,999"},
       {"huge signal count", patched(bytes, 252, "9999"), "format errors"},
-      // EDFlib checks the header of a discontinuous file before it refuses it.
-      {"discontinuous, huge record count", patched(discBytes, 236, "99999999"), "format errors"},
+      // The sizes are checked before EDFlib looks at the header, of either form.
+      {"discontinuous, huge record count", patched(discBytes, 236, "99999999"),
+       "truncated: 4 of 99,999,999"},
       {"discontinuous, no start time", patched(discBytes, 768 + 8, "x"), "without its start time"},
       {"discontinuous, bad start time", patched(discBytes, thirdRecord + 8, "+x"),
        "invalid start time"},
