@@ -11,6 +11,7 @@
 #include <iomanip>
 #include <iostream>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -117,6 +118,7 @@ struct DetectOptions {
   std::string end;
   std::string csv;
   std::string rate;
+  std::string cacheMb;
 };
 
 Kymora::DetectSettings SettingsOf(const DetectOptions& options) {
@@ -144,6 +146,11 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
       import.rateHz = ParseDouble("--rate", options.rate);
       if (!(import.rateHz > 0.0)) throw UsageError("--rate: the sample rate must be positive");
     }
+    if (!options.cacheMb.empty()) {
+      const int megabytes = ParseInt("--cache-mb", options.cacheMb, 1);
+      import.cache = std::make_shared<Kymora::BlockCache>(static_cast<size_t>(megabytes) << 20);
+    }
+    import.note = [](const std::string& note) { std::fprintf(stderr, "kymora: %s\n", note.c_str()); };
     Kymora::Recording recording = options.recording.empty()
                                       ? Kymora::MakeSyntheticRecording().recording
                                       : Kymora::LoadRecording(options.recording, import);
@@ -272,9 +279,11 @@ int main(int argc, char** argv) {
   detect
       ->add_option(
           "RECORDING", detectOptions.recording,
-          "EDF, EDF+ or BDF file, or a text file of comma- or tab-separated columns (optional "
-          "first line of names as `name` or `name (unit)`, a first column `time` in s, a blank "
-          "line between records); without it, the built-in synthetic recording")
+          "EDF, EDF+ or BDF file (named .edf or .bdf, or starting as one; read from the file as "
+          "needed), or a text file of comma- or tab-separated columns (optional first line of "
+          "names as `name` or `name (unit)`, a first column `time` in s, a blank line between "
+          "records), `-` for text on the standard input; without it, the built-in synthetic "
+          "recording")
       ->type_name("FILE");
   detect->add_option("--channel", detectOptions.channel, "Channel to search, counted from 1")
       ->type_name("N")
@@ -323,8 +332,14 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   detect
       ->add_option("--rate", detectOptions.rate,
-                   "Samples per second of a text file without a time column")
+                   "Samples per second of a text file without a time column; for a file with a "
+                   "rate of its own, it must agree with that rate")
       ->type_name("HZ");
+  detect
+      ->add_option("--cache-mb", detectOptions.cacheMb,
+                   "Memory for the samples of EDF and BDF files, in MB (default 64): how much of "
+                   "the file is held at once, whatever its length")
+      ->type_name("MB");
   detect->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
   try {

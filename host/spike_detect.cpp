@@ -61,6 +61,8 @@ std::vector<DetectedSpike> DetectSpikes(Recording& recording, const DetectSettin
                         event});
     }
   }
+  // A file that failed under the detector ends its record early: no result is better.
+  if (const std::string error = recording.ReadError(); !error.empty()) throw CalcError(error);
   return spikes;
 }
 

@@ -38,7 +38,8 @@ struct DetectedSpike {
 };
 
 // DetectSpikes(): the spikes of every record in the range; throws CalcError (or
-// CalcExpressionError) with one line when the detector is missing or refuses the settings.
+// CalcExpressionError) with one line when the detector is missing or refuses the settings, or
+// when the recording's file could not be read.
 std::vector<DetectedSpike> DetectSpikes(Recording& recording, const DetectSettings& settings);
 
 // WriteSpikeCsv(): the header "record,tick,time,height,width,unit" and a row per spike
