@@ -144,7 +144,10 @@ size_t HalfTheMemory() {
 
 std::string Megabytes(double bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / (1 << 20)));
+  if (bytes < (1 << 20))
+    std::snprintf(text, sizeof text, "%.0f bytes", bytes);
+  else
+    std::snprintf(text, sizeof text, "%.0f MB", std::ceil(bytes / (1 << 20)));
   return text;
 }
 

@@ -78,6 +78,12 @@ TEST(TextImport, RefusesDamagedTextWithOneLine) {
       {"time,x\n0,1\n0,2\n", 0, "t.txt:3: times must increase"},
       {"time,x\n0,1\n1,2\n3,3\n", 0, "t.txt:3: sample times are not evenly spaced"},
       {"time,x\n0,1\n", 0, "t.txt:2: a record of one sample gives no sample interval"},
+      // A first line of numbers is data, even when one of them is out of range.
+      {"1e400,2\n3,4\n", 100, "t.txt:1:1: \"1e400\" is not a finite number"},
+      {"1, nan\n", 100, "t.txt:1:4: \"nan\" is not a finite number"},
+      {"1,2\n3,x\n", 100, "t.txt:2:3: \"x\" is not a finite number"},
+      {"time (ms),x\n0,1\n1,2\n", 100,
+       "t.txt: --rate 100 does not agree with the file's own rate of 1000 Hz"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -88,6 +94,63 @@ TEST(TextImport, RefusesDamagedTextWithOneLine) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
+}
+
+TEST(TextImport, TakesALineWithAFieldThatIsNoNumberAsTheNames) {
+  // Within 1% of the times' own rate, --rate agrees.
+  const Recording recording = ParseText("x,1e400\n1,2\n", 1000.0);
+  ASSERT_EQ(recording.ChannelCount(), 2);
+  EXPECT_EQ(recording.Channel(1).name, "1e400");
+  EXPECT_EQ(ParseText("time (ms),x\n0,1\n1,2\n", 1005.0).RecordCount(), 1);
+}
+
+// A stream that cannot go back, as a pipe on the standard input.
+class PipeBuffer : public std::streambuf {
+ public:
+  explicit PipeBuffer(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(TextImport, RefusesTextTooLargeForItsMemoryAndSuggestsEdf) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "1,2\n";
+  ImportOptions options{100.0};
+  options.textMemoryBytes = 400;
+  struct Case {
+    bool pipe;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {false, "t.txt: too large to hold in memory (800 bytes of samples, at most 400 bytes): "
+              "convert it to EDF, which is read from the file as needed"},
+      {true, "t.txt: too large to hold in memory (more than 400 bytes of samples): convert it "
+             "to EDF, which is read from the file as needed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.pipe);
+    PipeBuffer pipe(text);
+    std::istringstream file(text);
+    std::istream piped(&pipe);
+    try {
+      Kymora::ParseTextRecording(c.pipe ? piped : static_cast<std::istream&>(file), options,
+                                 "t.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const ImportError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+  // Read once from a pipe, the same text gives the same samples as from a file.
+  options.textMemoryBytes = 0;
+  PipeBuffer pipe(text + "\n5,6\n");
+  std::istream piped(&pipe);
+  const Recording recording = Kymora::ParseTextRecording(piped, options, "t.txt");
+  ASSERT_EQ(recording.RecordCount(), 2);
+  EXPECT_EQ(Samples(recording, 1, 0), std::vector<float>(100, 2.0f));
+  EXPECT_THAT(Samples(recording, 0, 1), ElementsAre(5.0f));
 }
 
 class EdfImport : public testing::Test {
