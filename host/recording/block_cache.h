@@ -14,9 +14,35 @@
 
 namespace Kymora {
 
+// SampleBlock: decoded samples, left uninitialised until the decoder writes them. Blocks of a
+// megabyte or more lie in memory of their own, on huge pages where the system gives them: a
+// cache filled block by block then costs few page faults.
+class SampleBlock {
+ public:
+  explicit SampleBlock(size_t size);
+  ~SampleBlock();
+  SampleBlock(const SampleBlock&) = delete;
+  SampleBlock& operator=(const SampleBlock&) = delete;
+
+  float* data() { return data_; }
+  const float* data() const { return data_; }
+  size_t size() const { return size_; }
+  // Bytes(): the memory it takes; BytesFor(): what a block of that size takes.
+  size_t Bytes() const { return bytes_; }
+  static size_t BytesFor(size_t size);
+  // Resize(): a new size within the same memory.
+  void Resize(size_t size) { size_ = size; }
+
+ private:
+  float* data_;
+  size_t size_;
+  size_t bytes_;
+  bool ownMapping_;
+};
+
 class BlockCache {
  public:
-  using Block = std::shared_ptr<const std::vector<float>>;
+  using Block = std::shared_ptr<const SampleBlock>;
 
   static constexpr size_t kDefaultBytes = size_t{64} << 20;
 
@@ -26,6 +52,11 @@ class BlockCache {
 
   // NewStoreId(): a key space of its own for one store's blocks.
   uint64_t NewStoreId();
+
+  // NewBlock(): memory for a block of size samples, to be inserted once it is decoded. Makes
+  // room first: the memory of a block let go for it is used again, so that a cache that is
+  // full allocates nothing.
+  std::shared_ptr<SampleBlock> NewBlock(size_t size);
 
   // Find(): the block, now the most recently used one; null when it is not held.
   Block Find(uint64_t store, uint64_t index);
@@ -57,7 +88,7 @@ class BlockCache {
     Block block;
   };
 
-  static size_t BytesOf(const Block& block) { return block ? block->capacity() * sizeof(float) : 0; }
+  static size_t BytesOf(const Block& block) { return block ? block->Bytes() : 0; }
   void EvictBeyondCapacity();
 
   const size_t capacity_;

@@ -29,7 +29,7 @@ constexpr int64_t kMaxRecordBytes = 15 * 1024 * 1024;
 // itself.
 constexpr int64_t kSpanBytes = 1 << 20;
 constexpr int64_t kSignalReadBytes = 4096;
-constexpr int64_t kTargetBlockTicks = 65536;
+constexpr int64_t kTargetBlockTicks = int64_t{1} << 19;
 
 std::string TrimText(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
@@ -429,8 +429,8 @@ EdfSignalStore::~EdfSignalStore() { cache_->Forget(storeId_); }
 BlockCache::Block EdfSignalStore::LoadBlock(int64_t index) const {
   if (BlockCache::Block block = cache_->Find(storeId_, static_cast<uint64_t>(index))) return block;
   const int64_t from = index * blockTicks_;
-  auto samples =
-      std::make_shared<std::vector<float>>(static_cast<size_t>(std::min(blockTicks_, length_ - from)));
+  std::shared_ptr<SampleBlock> samples =
+      cache_->NewBlock(static_cast<size_t>(std::min(blockTicks_, length_ - from)));
   file_->Decode(signal_, firstRecord_, from, samples->size(), samples->data());
   BlockCache::Block block = std::move(samples);
   cache_->Insert(storeId_, static_cast<uint64_t>(index), block);

@@ -92,7 +92,7 @@ class EdfSignalStore final : public SampleStore {
   void Read(int64_t from, size_t count, float* out) const override;
   std::string Failure() const override { return file_->Failure(); }
 
-  // BlockTicks(): the ticks of a block: whole data records of about 64 Ki ticks.
+  // BlockTicks(): the ticks of a block: whole data records of about 512 Ki ticks (2 MB of samples).
   int64_t BlockTicks() const { return blockTicks_; }
 
  private:

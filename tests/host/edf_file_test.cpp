@@ -229,9 +229,10 @@ TEST(EdfFile, RandomReadsAcrossBlockEdgesEqualAWholeRead) {
   std::mt19937 rng(11);
   for (int i = 0; i < 300; ++i) {
     const int channel = i % 2;
-    // Short and long reads, many of them around the edges of 64 Ki-tick blocks.
+    // Short and long reads, many of them around the edges of the blocks (here its data
+    // records of 300,000 ticks).
     int32_t from = std::uniform_int_distribution<int32_t>(0, 899999)(rng);
-    if (i % 3 == 0) from = std::max(0, (from / 65536) * 65536 - 5);
+    if (i % 3 == 0) from = std::max(0, (from / 300000) * 300000 - 5);
     const int32_t count = std::min<int32_t>(
         900000 - from, std::uniform_int_distribution<int32_t>(1, i % 5 == 0 ? 200000 : 70)(rng));
     const std::vector<float> got = ReadThroughSource(recording, channel, 0, from, count);
@@ -247,7 +248,8 @@ TEST(EdfFile, TheCacheHoldsNoMoreThanItsCapacity) {
   const std::string path = folder.Path("big.edf");
   ASSERT_TRUE(WriteDigital(path, kFiles[4], 5));
   ImportOptions options;
-  options.cache = std::make_shared<BlockCache>(1 << 20);
+  // Six blocks of 300,000 ticks (2 MB each) do not fit in 8 MB.
+  options.cache = std::make_shared<BlockCache>(8 << 20);
   {
     const Recording recording = Kymora::LoadRecording(path, options);
     for (int pass = 0; pass < 2; ++pass) {
@@ -255,8 +257,8 @@ TEST(EdfFile, TheCacheHoldsNoMoreThanItsCapacity) {
     }
     EXPECT_LE(options.cache->HeldBytes(), options.cache->CapacityBytes());
     EXPECT_GT(options.cache->BlockCount(), 0u);
-    // 900,000 ticks in blocks of 65,536: 14 per channel and pass, none held over.
-    EXPECT_EQ(options.cache->Loads(), 2u * 2u * 14u);
+    // Read in order, each block is let go before it is read again.
+    EXPECT_EQ(options.cache->Loads(), 2u * 2u * 3u);
   }
   // The recording's blocks go with it.
   EXPECT_EQ(options.cache->HeldBytes(), 0u);
