@@ -176,20 +176,21 @@ Kymora::DetectSettings Settings() {
   return settings;
 }
 
-// What `kymora detect FILE --channel 1 --threshold 0.5` does once the module is loaded.
+// What `kymora detect FILE --channel 1 --threshold 0.5` does once the module is loaded: rows
+// written as they are found.
 Found RunDetect(const std::string& path) {
   Kymora::ImportOptions options;
   options.cache = std::make_shared<Kymora::BlockCache>();
   Kymora::Recording recording = Kymora::LoadRecording(path, options);
-  const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, Settings());
   CountingBuffer sink;
   std::ostream out(&sink);
-  Kymora::WriteSpikeCsv(out, spikes);
+  Kymora::WriteSpikeCsvHeader(out);
   Found found;
-  for (const Kymora::DetectedSpike& spike : spikes) {
+  Kymora::DetectSpikes(recording, Settings(), [&](const Kymora::DetectedSpike& spike) {
+    Kymora::WriteSpikeCsvRow(out, spike);
     ++found.count;
     found.tickSum += spike.event.tick;
-  }
+  });
   return found;
 }
 

@@ -164,11 +164,19 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
     }
     ModuleSession session;
     if (!LoadModule(moduleName, session)) return 1;
-    const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, settings);
     if (options.csv.empty()) {
-      Kymora::WriteSpikeCsv(std::cout, spikes);
+      // Rows go out as they are found, so that a long recording holds no list of its spikes;
+      // the header waits for the detector to accept the settings.
+      bool started = false;
+      Kymora::DetectSpikes(recording, settings, [&](const Kymora::DetectedSpike& spike) {
+        if (!started) Kymora::WriteSpikeCsvHeader(std::cout);
+        started = true;
+        Kymora::WriteSpikeCsvRow(std::cout, spike);
+      });
+      if (!started) Kymora::WriteSpikeCsvHeader(std::cout);
       std::cout.flush();
     } else {
+      const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, settings);
       std::ofstream out(options.csv, std::ios::binary);
       if (out) Kymora::WriteSpikeCsv(out, spikes);
       out.close();
