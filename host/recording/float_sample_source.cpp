@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace Kymora {
 
@@ -70,8 +71,10 @@ HRESULT FloatSampleSource::Read(int32_t count, float* buffer, int32_t* got) {
     size_t n = 0;
     try {
       n = samples_->Read(position_, static_cast<size_t>(want), buffer);
-    } catch (const std::exception&) {
+    } catch (const SampleReadError&) {
       return E_FAIL;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
     }
     if (negated_) {
       for (size_t i = 0; i < n; ++i) buffer[i] = -buffer[i];
