@@ -390,6 +390,28 @@ TEST(EdfFile, AFileCutWhileOpenFailsItsReadsAndSaysWhy) {
   EXPECT_EQ(recording.ReadError(), path + ": ends before its last data record (was it cut while open?)");
 }
 
+TEST(EdfFile, TheHostsChangesGoToAnOverlayAndTheFileStaysAsItWas) {
+  TempFolder folder;
+  const std::string path = folder.Path("o.edf");
+  ASSERT_TRUE(WriteDigital(path, kFiles[0], 9));
+  const std::string bytes = host_test::ReadBytes(path);
+  Recording recording = Kymora::LoadRecording(path);
+  const std::vector<float> stored = recording.CopySamples(0, 0);
+  const ComPtr<Kymora::FloatSampleSource> source = recording.SampleSource(0, 0, true);
+  source->Skip(3499, nullptr);
+  recording.AppendSamples(0, 0, {7.0f, 8.0f});
+  EXPECT_EQ(recording.Ticks(0), 3502);
+  float tail[4] = {};
+  int32_t got = 0;
+  EXPECT_EQ(source->Read(4, tail, &got), S_OK);
+  ASSERT_EQ(got, 3);
+  EXPECT_EQ(tail[0], -stored.back());
+  EXPECT_EQ(tail[2], -8.0f);
+  recording.ReplaceSamples(0, 0, {1.0f, 2.0f});
+  EXPECT_EQ(recording.CopySamples(0, 0), (std::vector<float>{1.0f, 2.0f}));
+  EXPECT_EQ(host_test::ReadBytes(path), bytes);
+}
+
 TEST(EdfFile, RefusesAGivenRateThatDisagrees) {
   TempFolder folder;
   const std::string path = folder.Path("r.edf");
