@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <unordered_map>
 
 #include "foundation/bin_stream.h"
 #include "foundation/xqmk.h"
@@ -80,34 +82,38 @@ std::vector<uint8_t> BuildNexFile(std::span<const NexUnit> units,
   const size_t spikes = std::min(positions.size(), unitIds.size());
   Timestamps timestamps(secondsPerTick, recordStart);
 
-  // Timestamps of every unit, then of the block starts.
+  // One pass over the spikes: each goes to the units listed with its id (the first, and any
+  // other with the same id), and each record that holds spikes gives a block start.
+  std::unordered_map<int32_t, size_t> firstUnit;
+  std::vector<size_t> nextUnit(units.size(), SIZE_MAX);
+  for (size_t u = units.size(); u-- > 0;) {
+    const auto [at, added] = firstUnit.try_emplace(units[u].id, u);
+    if (!added) {
+      nextUnit[u] = at->second;
+      at->second = u;
+    }
+  }
   std::vector<std::vector<int32_t>> unitTimes(units.size());
+  std::vector<int32_t> blockTimes;
   int32_t first = INT32_MAX;
   int32_t last = 0;
-  for (size_t u = 0; u < units.size(); ++u) {
-    int32_t record = INT32_MAX;
-    double start = 0.0;
-    for (size_t i = 0; i < spikes; ++i) {
-      if (unitIds[i] != units[u].id) continue;
-      if (positions[i].record != record) {
-        record = positions[i].record;
-        start = timestamps.RecordStart(record);
-      }
-      const int32_t t = timestamps.Of(positions[i].tick * secondsPerTick + start, positions[i]);
-      unitTimes[u].push_back(t);
-      first = std::min(first, t);
-      last = std::max(last, t);
+  int32_t record = INT32_MAX;
+  double start = 0.0;
+  for (size_t i = 0; i < spikes; ++i) {
+    if (positions[i].record != record) {
+      record = positions[i].record;
+      start = timestamps.RecordStart(record);
+      blockTimes.push_back(timestamps.Of(start, {0, record}));
     }
+    const auto unit = firstUnit.find(unitIds[i]);
+    if (unit == firstUnit.end()) continue;
+    const int32_t t = timestamps.Of(positions[i].tick * secondsPerTick + start, positions[i]);
+    for (size_t u = unit->second; u != SIZE_MAX; u = nextUnit[u]) unitTimes[u].push_back(t);
+    first = std::min(first, t);
+    last = std::max(last, t);
   }
   // Without a single spike the file spans nothing; readers refuse a last before the first.
   if (first > last) first = last = 0;
-  std::vector<int32_t> blockTimes;
-  int32_t record = INT32_MAX;
-  for (size_t i = 0; i < spikes; ++i) {
-    if (positions[i].record == record) continue;
-    record = positions[i].record;
-    blockTimes.push_back(timestamps.Of(timestamps.RecordStart(record), {0, record}));
-  }
 
   // Every offset the file holds is 32 bits.
   uint64_t size = kNexFileHeaderSize + (units.size() + 1) * kNexVariableHeaderSize;

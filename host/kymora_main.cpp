@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <locale>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -161,6 +163,7 @@ struct DetectOptions {
   std::string end;
   std::string csv;
   std::string rate;
+  std::string cacheMb;
 };
 
 Kymora::DetectSettings SettingsOf(const DetectOptions& options) {
@@ -258,18 +261,37 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
       import.rateHz = ParseDouble("--rate", options.rate);
       if (!(import.rateHz > 0.0)) throw UsageError("--rate: the sample rate must be positive");
     }
+    if (!options.cacheMb.empty()) {
+      const int megabytes = ParseInt("--cache-mb", options.cacheMb, 1);
+      import.cache = std::make_shared<Kymora::BlockCache>(static_cast<size_t>(megabytes) << 20);
+    }
+    import.note = [](const std::string& note) { std::fprintf(stderr, "kymora: %s\n", note.c_str()); };
     Kymora::Recording recording = options.recording.empty()
                                       ? Kymora::MakeSyntheticRecording().recording
                                       : Kymora::LoadRecording(options.recording, import);
     CheckAgainstRecording(options, settings, recording);
     ModuleSession session;
     if (!LoadModule(moduleName, session)) return kExitFailed;
-    const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, settings);
-    std::ostringstream rows;
-    Kymora::WriteSpikeCsv(rows, spikes);
     if (options.csv.empty()) {
-      if (!WriteStandardOutput(rows.str())) return kExitFailed;
+      // Rows go out as they are found, so that a long recording holds no list of its spikes;
+      // the header waits for the detector to accept the settings.
+      bool started = false;
+      Kymora::DetectSpikes(recording, settings, [&](const Kymora::DetectedSpike& spike) {
+        if (!started) Kymora::WriteSpikeCsvHeader(std::cout);
+        started = true;
+        Kymora::WriteSpikeCsvRow(std::cout, spike);
+        // Caught as it happens: the system's reason is still in errno, and no more is detected.
+        if (std::ferror(stdout))
+          throw std::runtime_error(std::string("cannot write the standard output: ") +
+                                   std::strerror(errno != 0 ? errno : EIO));
+      });
+      if (!started) Kymora::WriteSpikeCsvHeader(std::cout);
+      std::cout.flush();
+      if (!WriteStandardOutput("") || !std::cout) return kExitFailed;
     } else {
+      const std::vector<Kymora::DetectedSpike> spikes = Kymora::DetectSpikes(recording, settings);
+      std::ostringstream rows;
+      Kymora::WriteSpikeCsv(rows, spikes);
       WriteResultFile("--csv", options.csv, rows.str());
       std::fprintf(stderr, "%zu spikes written to %s\n", spikes.size(), options.csv.c_str());
     }
@@ -403,9 +425,11 @@ int main(int argc, char** argv) {
   detect
       ->add_option(
           "RECORDING", detectOptions.recording,
-          "EDF, EDF+ or BDF file, or a text file of comma- or tab-separated columns (optional "
-          "first line of names as `name` or `name (unit)`, a first column `time` in s, a blank "
-          "line between records); without it, the built-in synthetic recording")
+          "EDF, EDF+ or BDF file (named .edf or .bdf, or starting as one; read from the file as "
+          "needed), or a text file of comma- or tab-separated columns (optional first line of "
+          "names as `name` or `name (unit)`, a first column `time` in s, a blank line between "
+          "records), `-` for text on the standard input; without it, the built-in synthetic "
+          "recording")
       ->type_name("FILE");
   detect->add_option("--channel", detectOptions.channel, "Channel to search, counted from 1")
       ->type_name("N")
@@ -454,8 +478,14 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   detect
       ->add_option("--rate", detectOptions.rate,
-                   "Samples per second of a text file without a time column")
+                   "Samples per second of a text file without a time column; for a file with a "
+                   "rate of its own, it must agree with that rate")
       ->type_name("HZ");
+  detect
+      ->add_option("--cache-mb", detectOptions.cacheMb,
+                   "Memory for the samples of EDF and BDF files, in MB (default 64): how much of "
+                   "the file is held at once, whatever its length")
+      ->type_name("MB");
   detect->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
   // A word in the subcommand's place that names none is reported as such, not as a missing one.

@@ -3,6 +3,7 @@
 // events written as CSV rows. `kymora detect` and `kymora demo` use it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -38,11 +39,21 @@ struct DetectedSpike {
 };
 
 // DetectSpikes(): the spikes of every record in the range; throws CalcError (or
-// CalcExpressionError) with one line when the detector is missing or refuses the settings.
+// CalcExpressionError) with one line when the detector is missing or refuses the settings, or
+// when the recording's file could not be read.
 std::vector<DetectedSpike> DetectSpikes(Recording& recording, const DetectSettings& settings);
+// DetectSpikes(): the same, each spike handed to found as soon as it is read: the events are
+// read a window of ticks at a time, so that a long recording holds no list of them. Returns
+// how many spikes there were.
+size_t DetectSpikes(Recording& recording, const DetectSettings& settings,
+                    const std::function<void(const DetectedSpike&)>& found);
 
 // WriteSpikeCsv(): the header "record,tick,time,height,width,unit" and a row per spike
 // (records counted from 1), numbers in the classic form whatever the stream's locale was.
 void WriteSpikeCsv(std::ostream& out, const std::vector<DetectedSpike>& spikes);
+// WriteSpikeCsvHeader(), WriteSpikeCsvRow(): the same a line at a time (the header sets the
+// stream's locale).
+void WriteSpikeCsvHeader(std::ostream& out);
+void WriteSpikeCsvRow(std::ostream& out, const DetectedSpike& spike);
 
 }  // namespace Kymora

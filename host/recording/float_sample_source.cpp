@@ -2,22 +2,29 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 namespace Kymora {
 
-ComPtr<FloatSampleSource> FloatSampleSource::Make(std::shared_ptr<const std::vector<float>> samples,
+ComPtr<FloatSampleSource> FloatSampleSource::Make(std::shared_ptr<const ChannelSamples> samples,
                                                   double secondsPerTick, bool negated) {
-  if (!samples) samples = std::make_shared<const std::vector<float>>();
+  if (!samples) samples = std::make_shared<const ChannelSamples>();
   auto* source = new FloatSampleSource(std::move(samples), secondsPerTick, negated);
   return ComPtr<FloatSampleSource>(source);
 }
 
-FloatSampleSource::FloatSampleSource(std::shared_ptr<const std::vector<float>> samples,
+ComPtr<FloatSampleSource> FloatSampleSource::Make(std::shared_ptr<const std::vector<float>> samples,
+                                                  double secondsPerTick, bool negated) {
+  return Make(std::make_shared<const ChannelSamples>(VectorStore(std::move(samples))),
+              secondsPerTick, negated);
+}
+
+FloatSampleSource::FloatSampleSource(std::shared_ptr<const ChannelSamples> samples,
                                      double secondsPerTick, bool negated)
     : samples_(std::move(samples)), secondsPerTick_(secondsPerTick), negated_(negated) {}
 
 int32_t FloatSampleSource::Length() const {
-  return static_cast<int32_t>(std::min<size_t>(samples_->size(), INT32_MAX));
+  return static_cast<int32_t>(std::min<int64_t>(samples_->Length(), INT32_MAX));
 }
 
 HRESULT FloatSampleSource::GetSecondsPerTick(double* out) {
@@ -59,16 +66,21 @@ HRESULT FloatSampleSource::Read(int32_t count, float* buffer, int32_t* got) {
   const int32_t length = Length();
   // A position past the end (the samples shrank) reads nothing.
   const int32_t available = position_ < length ? length - position_ : 0;
-  const int32_t n = std::min(count, available);
-  if (n > 0) {
-    const float* from = samples_->data() + position_;
-    if (negated_) {
-      for (int32_t i = 0; i < n; ++i) buffer[i] = -from[i];
-    } else {
-      std::copy(from, from + n, buffer);
+  const int32_t want = std::min(count, available);
+  if (want > 0) {
+    size_t n = 0;
+    try {
+      n = samples_->Read(position_, static_cast<size_t>(want), buffer);
+    } catch (const SampleReadError&) {
+      return E_FAIL;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
     }
-    position_ += n;
-    *got = n;
+    if (negated_) {
+      for (size_t i = 0; i < n; ++i) buffer[i] = -buffer[i];
+    }
+    position_ += static_cast<int32_t>(n);
+    *got = static_cast<int32_t>(n);
     return S_OK;
   }
   if (count == 0) return S_OK;

@@ -1,11 +1,13 @@
 // FloatSampleSource: the host's IFloatSampleSource over one record of a channel: the record's
-// float samples (negated for a "-chN" source) with their seconds per tick. The calculation
-// engine hands it to the module's enumerators as their sample source.
+// float samples (negated for a "-chN" source) with their seconds per tick, read in pieces from
+// memory or, for a file-backed record, through the block cache. The calculation engine hands it
+// to the module's enumerators as their sample source.
 #pragma once
 
 #include <memory>
 #include <vector>
 
+#include "host/recording/channel_samples.h"
 #include "platform/com/com_object.h"
 #include "sdk/sample_source.h"
 
@@ -13,8 +15,11 @@ namespace Kymora {
 
 class FloatSampleSource : public platform::ComObject<FloatSampleSource, IFloatSampleSource> {
  public:
-  // Make(): a source at tick 0 over samples, which the record shares: samples appended to the
-  // vector later are read too. Negated sources deliver -x for every sample x.
+  // Make(): a source at tick 0 over samples the record shares: samples changed or added later
+  // are read too. Negated sources deliver -x for every sample x.
+  static ComPtr<FloatSampleSource> Make(std::shared_ptr<const ChannelSamples> samples,
+                                        double secondsPerTick, bool negated = false);
+  // Make(): the same over a vector its owner may still fill.
   static ComPtr<FloatSampleSource> Make(std::shared_ptr<const std::vector<float>> samples,
                                         double secondsPerTick, bool negated = false);
 
@@ -27,17 +32,19 @@ class FloatSampleSource : public platform::ComObject<FloatSampleSource, IFloatSa
   HRESULT GetPosition(int32_t* tick) override;
   HRESULT GetLength(int32_t* ticks) override;
   HRESULT GetTimingInfo(EventTimingRecord* record, int32_t a, int32_t b) override;
+  // Read(): E_FAIL with no samples when the record's file cannot deliver them; the recording
+  // keeps the reason (Recording::ReadError()).
   HRESULT Read(int32_t count, float* buffer, int32_t* got) override;
 
  private:
   friend class platform::ComObject<FloatSampleSource, IFloatSampleSource>;
-  FloatSampleSource(std::shared_ptr<const std::vector<float>> samples, double secondsPerTick,
+  FloatSampleSource(std::shared_ptr<const ChannelSamples> samples, double secondsPerTick,
                     bool negated);
 
   // Samples there are now, as ticks (a record holds at most INT32_MAX).
   int32_t Length() const;
 
-  std::shared_ptr<const std::vector<float>> samples_;
+  std::shared_ptr<const ChannelSamples> samples_;
   double secondsPerTick_;
   bool negated_;
   bool growing_ = false;

@@ -57,49 +57,77 @@ ChannelInfo SplitUnits(std::string name, const std::string& unitsText) {
 
 int Recording::AddChannel(ChannelInfo info) {
   channels_.push_back(std::move(info));
-  for (RecordData& record : records_)
-    record.channels.push_back(std::make_shared<std::vector<float>>());
+  for (RecordData& record : records_) record.channels.push_back(std::make_shared<ChannelSamples>());
   return ChannelCount() - 1;
 }
 
-int Recording::AddRecord(RecordInfo info, std::vector<std::vector<float>> channelSamples) {
-  if (!(info.secondsPerTick > 0.0) || !std::isfinite(info.secondsPerTick))
+int Recording::AddRecordData(RecordData record) {
+  if (!(record.info.secondsPerTick > 0.0) || !std::isfinite(record.info.secondsPerTick))
     throw std::invalid_argument("a record's sample interval must be positive");
-  if (channelSamples.size() > channels_.size())
+  if (record.channels.size() > channels_.size())
     throw std::invalid_argument("more sample vectors than channels");
-  RecordData record{info, {}};
-  channelSamples.resize(channels_.size());
-  for (std::vector<float>& samples : channelSamples)
-    record.channels.push_back(std::make_shared<std::vector<float>>(std::move(samples)));
+  while (record.channels.size() < channels_.size())
+    record.channels.push_back(std::make_shared<ChannelSamples>());
   records_.push_back(std::move(record));
   return RecordCount() - 1;
 }
 
-const Recording::Samples& Recording::SamplesOf(int channel, int record) const {
-  return records_.at(record).channels.at(channel);
+int Recording::AddRecord(RecordInfo info, std::vector<std::vector<float>> channelSamples) {
+  RecordData record{info, {}};
+  for (std::vector<float>& samples : channelSamples)
+    record.channels.push_back(std::make_shared<ChannelSamples>(std::move(samples)));
+  return AddRecordData(std::move(record));
+}
+
+int Recording::AddStoredRecord(RecordInfo info,
+                               std::vector<std::shared_ptr<const SampleStore>> stores) {
+  RecordData record{info, {}};
+  for (std::shared_ptr<const SampleStore>& store : stores) {
+    record.channels.push_back(store ? std::make_shared<ChannelSamples>(std::move(store))
+                                    : std::make_shared<ChannelSamples>());
+  }
+  return AddRecordData(std::move(record));
+}
+
+ChannelSamples& Recording::SamplesOf(int channel, int record) const {
+  return *records_.at(record).channels.at(channel);
+}
+
+std::vector<float> Recording::CopySamples(int channel, int record) const {
+  return SamplesOf(channel, record).Copy();
 }
 
 int32_t Recording::Ticks(int record) const {
-  size_t longest = 0;
-  for (const Samples& samples : records_.at(record).channels)
-    longest = std::max(longest, samples->size());
-  return static_cast<int32_t>(std::min<size_t>(longest, INT32_MAX));
+  int64_t longest = 0;
+  for (const auto& samples : records_.at(record).channels)
+    longest = std::max(longest, samples->Length());
+  return static_cast<int32_t>(std::min<int64_t>(longest, INT32_MAX));
+}
+
+std::string Recording::ReadError() const {
+  for (const RecordData& record : records_) {
+    for (const auto& samples : record.channels) {
+      std::string failure = samples->Failure();
+      if (!failure.empty()) return failure;
+    }
+  }
+  return {};
 }
 
 void Recording::ReplaceSamples(int channel, int record, std::vector<float> samples) {
-  *records_.at(record).channels.at(channel) = std::move(samples);
+  SamplesOf(channel, record).Replace(std::move(samples));
   Notify(channel, record);
 }
 
 void Recording::AppendSamples(int channel, int record, const std::vector<float>& samples) {
-  std::vector<float>& target = *records_.at(record).channels.at(channel);
-  target.insert(target.end(), samples.begin(), samples.end());
+  SamplesOf(channel, record).Append(samples);
   Notify(channel, record);
 }
 
 ComPtr<FloatSampleSource> Recording::SampleSource(int channel, int record, bool negated) const {
   const RecordData& data = records_.at(record);
-  return FloatSampleSource::Make(data.channels.at(channel), data.info.secondsPerTick, negated);
+  return FloatSampleSource::Make(std::shared_ptr<const ChannelSamples>(data.channels.at(channel)),
+                                 data.info.secondsPerTick, negated);
 }
 
 double Recording::TimeOf(int record, double tick) const {

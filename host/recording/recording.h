@@ -1,6 +1,8 @@
 // Recording: the host document's data: channels (name, units with SI prefix) and records of
-// float samples, each record with its own sample interval and start time. The importers fill
-// it, the calculation engine reads it through sample sources and listens to its changes.
+// float samples, each record with its own sample interval and start time. A record's samples
+// are held in memory or read on demand from the recording's file; what the host changes lives
+// in an overlay. The importers fill it, the calculation engine reads it through sample sources
+// and listens to its changes.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/recording/channel_samples.h"
 #include "host/recording/float_sample_source.h"
 
 namespace Kymora {
@@ -37,9 +40,6 @@ struct RecordInfo {
 
 class Recording {
  public:
-  // Samples of one channel in one record; sample sources share them.
-  using Samples = std::shared_ptr<std::vector<float>>;
-
   // A change of samples: channel (0-based) and the records first .. end - 1 that changed.
   using ChangeListener = std::function<void(int channel, int firstRecord, int endRecord)>;
 
@@ -61,11 +61,17 @@ class Recording {
   // vector per channel beyond the channels is an error); returns its index. Throws
   // std::invalid_argument for a sample interval that is not positive and finite.
   int AddRecord(RecordInfo info, std::vector<std::vector<float>> channelSamples);
+  // AddStoredRecord(): the same with each channel's samples read from a store (null: none).
+  int AddStoredRecord(RecordInfo info, std::vector<std::shared_ptr<const SampleStore>> stores);
 
-  // SamplesOf(): the shared samples of a channel in a record.
-  const Samples& SamplesOf(int channel, int record) const;
+  // CopySamples(): every sample of a channel in a record, read into a vector.
+  std::vector<float> CopySamples(int channel, int record) const;
   // Ticks(): the longest channel of a record, in ticks (a record holds at most INT32_MAX).
   int32_t Ticks(int record) const;
+  // ReadError(): the first read of a file's samples that failed, as one line; empty while
+  // none did. A source answers such a read with E_FAIL, so whoever read the whole recording
+  // asks here before trusting the result.
+  std::string ReadError() const;
 
   // ReplaceSamples(), AppendSamples(): change a channel's samples in a record in place (the
   // sources over them read the new values) and tell the listeners.
@@ -87,9 +93,11 @@ class Recording {
  private:
   struct RecordData {
     RecordInfo info;
-    std::vector<Samples> channels;
+    std::vector<std::shared_ptr<ChannelSamples>> channels;
   };
 
+  int AddRecordData(RecordData record);
+  ChannelSamples& SamplesOf(int channel, int record) const;
   void Notify(int channel, int record);
 
   std::vector<ChannelInfo> channels_;

@@ -1,13 +1,29 @@
 #include "host/recording/recording_import.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace Kymora {
 
+namespace {
+
+bool NamedAsEdf(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension == ".edf" || extension == ".bdf";
+}
+
+}  // namespace
+
 Recording LoadRecording(const std::string& path, const ImportOptions& options) {
+  if (path == "-") return ParseTextRecording(std::cin, options, "stdin");
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw ImportError(path + ": is a folder");
+  if (NamedAsEdf(path)) return ImportEdf(path, options);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ImportError(path + ": cannot be opened");
   char start[8] = {};
@@ -17,7 +33,7 @@ Recording LoadRecording(const std::string& path, const ImportOptions& options) {
   if (first == std::string_view("0       ", 8) || first == std::string_view("\xFF"
                                                                             "BIOSEMI",
                                                                             8))
-    return ImportEdf(path);
+    return ImportEdf(path, options);
   in.clear();
   in.seekg(0);
   return ParseTextRecording(in, options, path);

@@ -201,7 +201,7 @@ TEST_F(SpikeDocOverHost, TheHostsDetectorMeasuresAndSortsWithTheAttachedStore) {
     const double dt = recording.Record(record).secondsPerTick;
     const int32_t pre = Neuvane::TimeToTicks(0.001, dt);
     const int32_t total = Neuvane::TimeToTicks(0.004, dt);
-    const std::vector<float>& samples = *recording.SamplesOf(0, record);
+    const std::vector<float> samples = recording.CopySamples(0, record);
     const std::vector<Kymora::CalcEvent> events = engine.ReadEvents(calc, record);
     ASSERT_FALSE(events.empty());
     for (const Kymora::CalcEvent& event : events) {

@@ -212,7 +212,7 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
       {"detect '" + folder.Path("missing.edf") + "' --channel 1", 1,
        "kymora: " + folder.Path("missing.edf") + ": cannot be opened"},
       {"detect '" + damaged + "' --channel 1 --rate 100", 1,
-       "kymora: " + damaged + ":3: column 2: \"nan\" is not a finite number"},
+       "kymora: " + damaged + ":3:3: \"nan\" is not a finite number"},
       {"detect '" + damaged + "' --channel 1", 1,
        "kymora: " + damaged + ": has no time column: give the sample rate with --rate HZ"},
       {t + "--channel 3", 2, "kymora: --channel: no channel 3 (the recording has 2)"},

@@ -24,7 +24,7 @@ Recording ParseText(const std::string& text, double rateHz = 0.0) {
 }
 
 std::vector<float> Samples(const Recording& recording, int channel, int record) {
-  return *recording.SamplesOf(channel, record);
+  return recording.CopySamples(channel, record);
 }
 
 TEST(TextImport, ReadsColumnsNamesUnitsAndRecords) {
@@ -68,16 +68,22 @@ TEST(TextImport, RefusesDamagedTextWithOneLine) {
       {"1\n2\n", 0, "t.txt: has no time column: give the sample rate with --rate HZ"},
       {"1,2\n3\n", 100, "t.txt:2: 1 values where the first line has 2"},
       {"1,2\n3,4,5\n", 100, "t.txt:2: 3 values where the first line has 2"},
-      {"1\nnan\n", 100, "t.txt:2: column 1: \"nan\" is not a finite number"},
-      {"1\n-inf\n", 100, "t.txt:2: column 1: \"-inf\" is not a finite number"},
-      {"1\n1e999\n", 100, "t.txt:2: column 1: \"1e999\" is not a finite number"},
-      {"1,2\n3,\n", 100, "t.txt:2: column 2: \"\" is not a finite number"},
+      {"1\nnan\n", 100, "t.txt:2:1: \"nan\" is not a finite number"},
+      {"1\n-inf\n", 100, "t.txt:2:1: \"-inf\" is not a finite number"},
+      {"1\n1e999\n", 100, "t.txt:2:1: \"1e999\" is not a finite number"},
+      {"1,2\n3,\n", 100, "t.txt:2:3: \"\" is not a finite number"},
       {"x\n1,5\n", 100, "t.txt:2: 2 values where the first line has 1"},
       {"time\n0\n", 0, "t.txt:1: has a time column but no channels"},
       {"time (h),x\n", 0, "t.txt:1: unknown time unit \"h\""},
       {"time,x\n0,1\n0,2\n", 0, "t.txt:3: times must increase"},
       {"time,x\n0,1\n1,2\n3,3\n", 0, "t.txt:3: sample times are not evenly spaced"},
       {"time,x\n0,1\n", 0, "t.txt:2: a record of one sample gives no sample interval"},
+      // A first line of numbers is data, even when one of them is out of range.
+      {"1e400,2\n3,4\n", 100, "t.txt:1:1: \"1e400\" is not a finite number"},
+      {"1, nan\n", 100, "t.txt:1:4: \"nan\" is not a finite number"},
+      {"1,2\n3,x\n", 100, "t.txt:2:3: \"x\" is not a finite number"},
+      {"time (ms),x\n0,1\n1,2\n", 100,
+       "t.txt: --rate 100 does not agree with the file's own rate of 1000 Hz"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -88,6 +94,63 @@ TEST(TextImport, RefusesDamagedTextWithOneLine) {
       EXPECT_STREQ(error.what(), c.message);
     }
   }
+}
+
+TEST(TextImport, TakesALineWithAFieldThatIsNoNumberAsTheNames) {
+  // Within 1% of the times' own rate, --rate agrees.
+  const Recording recording = ParseText("x,1e400\n1,2\n", 1000.0);
+  ASSERT_EQ(recording.ChannelCount(), 2);
+  EXPECT_EQ(recording.Channel(1).name, "1e400");
+  EXPECT_EQ(ParseText("time (ms),x\n0,1\n1,2\n", 1005.0).RecordCount(), 1);
+}
+
+// A stream that cannot go back, as a pipe on the standard input.
+class PipeBuffer : public std::streambuf {
+ public:
+  explicit PipeBuffer(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST(TextImport, RefusesTextTooLargeForItsMemoryAndSuggestsEdf) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "1,2\n";
+  ImportOptions options{100.0};
+  options.textMemoryBytes = 400;
+  struct Case {
+    bool pipe;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {false, "t.txt: too large to hold in memory (800 bytes of samples, at most 400 bytes): "
+              "convert it to EDF, which is read from the file as needed"},
+      {true, "t.txt: too large to hold in memory (more than 400 bytes of samples): convert it "
+             "to EDF, which is read from the file as needed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.pipe);
+    PipeBuffer pipe(text);
+    std::istringstream file(text);
+    std::istream piped(&pipe);
+    try {
+      Kymora::ParseTextRecording(c.pipe ? piped : static_cast<std::istream&>(file), options,
+                                 "t.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const ImportError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
+  }
+  // Read once from a pipe, the same text gives the same samples as from a file.
+  options.textMemoryBytes = 0;
+  PipeBuffer pipe(text + "\n5,6\n");
+  std::istream piped(&pipe);
+  const Recording recording = Kymora::ParseTextRecording(piped, options, "t.txt");
+  ASSERT_EQ(recording.RecordCount(), 2);
+  EXPECT_EQ(Samples(recording, 1, 0), std::vector<float>(100, 2.0f));
+  EXPECT_THAT(Samples(recording, 0, 1), ElementsAre(5.0f));
 }
 
 class EdfImport : public testing::Test {
@@ -174,13 +237,14 @@ TEST_F(EdfImport, RefusesDamagedFilesWithOneLine) {
     const char* message;
   };
   const Case kCases[] = {
-      {"cut in the data", bytes.substr(0, bytes.size() - 7), "format errors"},
-      {"cut in the header", bytes.substr(0, 300), "truncated or damaged"},
-      {"only the version", "0       ", "truncated or damaged"},
-      {"huge record count", patched(bytes, 236, "99999999"), "format errors"},
+      {"cut in the data", bytes.substr(0, bytes.size() - 7), "truncated: 3 of 4 data records"},
+      {"cut in the header", bytes.substr(0, 300), "truncated in its header (300 of 768 bytes)"},
+      {"only the version", "0       ", "truncated in its header (8 of at least 256 bytes)"},
+      {"huge record count", patched(bytes, 236, "99999999"), "truncated: 4 of 99,999,999"},
       {"huge signal count", patched(bytes, 252, "9999"), "format errors"},
-      // EDFlib checks the header of a discontinuous file before it refuses it.
-      {"discontinuous, huge record count", patched(discBytes, 236, "99999999"), "format errors"},
+      // The sizes are checked before EDFlib looks at the header, of either form.
+      {"discontinuous, huge record count", patched(discBytes, 236, "99999999"),
+       "truncated: 4 of 99,999,999"},
       {"discontinuous, no start time", patched(discBytes, 768 + 8, "x"), "without its start time"},
       {"discontinuous, bad start time", patched(discBytes, thirdRecord + 8, "+x"),
        "invalid start time"},

@@ -37,12 +37,12 @@ TEST(Recording, KeepsRecordsWithTheirTiming) {
   Recording recording({{"a", "V", 8}, {"b", "V", 8}});
   EXPECT_EQ(recording.AddRecord({0.5, 2.0}, {{1, 2, 3}}), 0);
   EXPECT_EQ(recording.Ticks(0), 3);
-  EXPECT_TRUE(recording.SamplesOf(1, 0)->empty());
+  EXPECT_TRUE(recording.CopySamples(1, 0).empty());
   EXPECT_DOUBLE_EQ(recording.TimeOf(0, 3), 3.5);
   EXPECT_THROW(recording.AddRecord({0.0, 0.0}, {}), std::invalid_argument);
   EXPECT_THROW(recording.AddRecord({NAN, 0.0}, {}), std::invalid_argument);
   EXPECT_THROW(recording.AddRecord({1.0, 0.0}, {{}, {}, {}}), std::invalid_argument);
-  EXPECT_THROW(recording.SamplesOf(2, 0), std::out_of_range);
+  EXPECT_THROW(recording.CopySamples(2, 0), std::out_of_range);
 }
 
 TEST(Recording, SourcesReadChangedSamplesAndListenersHearOfThem) {
