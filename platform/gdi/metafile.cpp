@@ -353,8 +353,9 @@ void PlayInto(HDC hdc, const Records& records, const RectD& frame, const RECT& r
   if (!dc || depth > kMaxDepth) return;
   const double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
   Affine place;
-  place.sx = fw > 0 ? (rect.right - rect.left) / fw : 1;
-  place.sy = fh > 0 ? (rect.bottom - rect.top) / fh : 1;
+  // In doubles: a rectangle read from a metafile may span more than an int holds.
+  place.sx = fw > 0 ? (double(rect.right) - rect.left) / fw : 1;
+  place.sy = fh > 0 ? (double(rect.bottom) - rect.top) / fh : 1;
   place.dx = rect.left - frame.left * place.sx;
   place.dy = rect.top - frame.top * place.sy;
   const DcState savedState = dc->state;

@@ -108,6 +108,24 @@ TEST(EnhMetaFiles, PlayScalesTheFrameOntoTheRectangle) {
   DeleteEnhMetaFile(metafile);
 }
 
+// A rectangle wider than an int holds (a frame or a nested play read from a metafile's bytes)
+// still places the picture over it, not mirrored.
+TEST(EnhMetaFiles, PlayOntoARectangleWiderThanAnInt) {
+  HDC reference = platform::CreateRecordingDC();
+  const RECT frame{0, 0, 100 * 508 * 100 / 1920, 50 * 286 * 100 / 1080};
+  HDC dc = CreateEnhMetaFileW(reference, nullptr, &frame, nullptr);
+  const RECT all{0, 0, 100, 50};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+  HDC image = platform::CreateImageDC(300, 150);
+  const RECT target{-1500000000, -1500000000, 1500000000, 1500000000};
+  ASSERT_TRUE(PlayEnhMetaFile(image, metafile, &target));
+  EXPECT_EQ(GetPixel(image, 150, 75), RGB(0, 0, 0));
+  DeleteDC(image);
+  DeleteDC(reference);
+  DeleteEnhMetaFile(metafile);
+}
+
 TEST(EnhMetaFiles, MetafileInMetafileKeepsItsPlacement) {
   HENHMETAFILE inner = Picture();
   const RECT frame{0, 0, 4000, 2000};
