@@ -2,7 +2,9 @@
 // count checked), SVG, and the Windows-metafile picture.
 #include "platform/gdi/metafile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -741,10 +743,13 @@ UINT GetWinMetaFileBits(HENHMETAFILE handle, UINT size, BYTE* data, INT mapMode,
     records->push_back(std::move(record));
   };
   if (mapMode != MM_TEXT) {
+    // At least 1, at most what an int holds: the frame may come from a metafile's bytes.
+    const auto extent = [](LONG from, LONG to) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{to} - from, 1, INT32_MAX));
+    };
     add(GdiCall::kSetMapMode, {mapMode});
     add(GdiCall::kSetWindowOrgEx, {f.left, f.top});
-    add(GdiCall::kSetWindowExtEx,
-        {std::max<LONG>(f.right - f.left, 1), std::max<LONG>(f.bottom - f.top, 1)});
+    add(GdiCall::kSetWindowExtEx, {extent(f.left, f.right), extent(f.top, f.bottom)});
   }
   GdiRecord play;
   play.call = GdiCall::kPlayEnhMetaFile;

@@ -191,6 +191,38 @@ TEST(EnhMetaFiles, BytesRoundTripAndDamageIsRefused) {
   DeleteEnhMetaFile(metafile);
 }
 
+// Bytes may describe a frame more pixels wide than an int holds: the Windows metafile's window
+// extent stops at the int range's end instead of wrapping round.
+TEST(EnhMetaFiles, WindowsFormOfAFrameWiderThanAnInt) {
+  HENHMETAFILE metafile = Picture();
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+  GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(metafile);
+  const auto put = [&bytes](size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(uint32_t(value) >> (8 * i));
+  };
+  constexpr size_t kFrame = 4 + 2, kDevicePixels = kFrame + 2 * 16, kDeviceMm = kDevicePixels + 8;
+  put(kFrame, -1000);                // frame from -10 mm ...
+  put(kDevicePixels, INT32_MAX);     // ... on a device of 2^31 - 1 pixels in 1 mm
+  put(kDeviceMm, 1);
+  metafile = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+  ASSERT_NE(metafile, nullptr);
+  std::vector<BYTE> windows(GetWinMetaFileBits(metafile, 0, nullptr, MM_ANISOTROPIC, nullptr));
+  ASSERT_FALSE(windows.empty());
+  GetWinMetaFileBits(metafile, static_cast<UINT>(windows.size()), windows.data(), MM_ANISOTROPIC,
+                     nullptr);
+  HMETAFILE picture = SetMetaFileBitsEx(static_cast<UINT>(windows.size()), windows.data());
+  ASSERT_NE(picture, nullptr);
+  HDC dc = platform::CreateRecordingDC();
+  PlayMetaFile(dc, picture);
+  const Lines lines = platform::RecordedLines(dc);
+  ASSERT_GE(lines.size(), 4u);  // SaveDC, the mapping mode, the window's origin and extent
+  EXPECT_EQ(lines[3], "SetWindowExtEx(2147483647,38)");
+  DeleteDC(dc);
+  DeleteMetaFile(picture);
+  DeleteEnhMetaFile(metafile);
+}
+
 TEST(EnhMetaFiles, CopiesFilesAndSvg) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "neuvane_metafile";
   std::filesystem::create_directories(folder);
