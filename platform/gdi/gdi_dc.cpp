@@ -2,6 +2,7 @@
 // shapes, pixels and blits. Every call is logged first when the DC records, then drawn.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <type_traits>
 #include <unordered_map>
@@ -187,6 +188,12 @@ void Log(DeviceContext& dc, GdiCall call, std::vector<int32_t> args, const RECT*
 }
 
 bool Drawing(DeviceContext& dc) { return dc.device->Enabled(); }
+
+// The far edge of a blit's logical extent, piled up at the ends of the int range: a metafile's
+// bytes can hold any position and size.
+LONG FarEdge(LONG from, LONG extent) {
+  return static_cast<LONG>(std::clamp<int64_t>(int64_t{from} + extent, INT32_MIN, INT32_MAX));
+}
 
 // The shared shape of the Set/Get calls on one DcState field: an unknown DC answers the
 // failure value; a setter records the call and answers the old value.
@@ -854,7 +861,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   if (UsesSource(rop)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-  const RECT r{x, y, x + width, y + height};
+  const RECT r{x, y, FarEdge(x, width), FarEdge(y, height)};
   const RECT d = dc->MapRect(r);
   if (dc->Records())
     Log(*dc, GdiCall::kPatBlt, {x, y, width, height, static_cast<int32_t>(rop)}, &d);
@@ -1074,8 +1081,9 @@ BOOL Blit(GdiCall call, HDC destination, int x, int y, int width, int height, HD
     src = FindDcOrFail(source);
     if (!src) return FALSE;
   }
-  const RECT logicalDst{x, y, x + width, y + height};
-  const RECT logicalSrc{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
+  const RECT logicalDst{x, y, FarEdge(x, width), FarEdge(y, height)};
+  const RECT logicalSrc{sourceX, sourceY, FarEdge(sourceX, sourceWidth),
+                        FarEdge(sourceY, sourceHeight)};
   if (dst->Records()) {
     GdiRecord record;
     record.call = call;

@@ -178,6 +178,16 @@ TEST_F(RecordingDc, TextExtentsBeyondTheIntRangeSaturate) {
             INT32_MAX);
 }
 
+// A blit whose far edge lies beyond the int range ends at its end: it cannot wrap round to
+// cover the DC.
+TEST_F(RecordingDc, BlitsBeyondTheIntRangeEndAtItsEnd) {
+  PatBlt(dc_, INT32_MAX - 10, 0, 1000, 10, PATCOPY);
+  BitBlt(dc_, 0, INT32_MAX - 10, 10, 1000, nullptr, 0, 0, BLACKNESS);
+  const RECT bounds = platform::RecordingOf(dc_)->bounds;  // both lie past the device's edge
+  EXPECT_TRUE(bounds.left >= bounds.right || bounds.top >= bounds.bottom)
+      << bounds.left << "," << bounds.top << "," << bounds.right << "," << bounds.bottom;
+}
+
 TEST_F(RecordingDc, MappingModesMapPointsBothWays) {
   struct Case {
     int mode;
