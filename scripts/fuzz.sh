@@ -18,7 +18,8 @@ tree="$root/build/fuzz"
 findings="$tree/findings"
 # Only the fuzz targets and what they link are built: no tests, no warnings as errors.
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER=clang++ -DNEUVANE_TESTS=OFF -DNEUVANE_SANITIZE=ON >&2
+      -DCMAKE_CXX_COMPILER=clang++ -DNEUVANE_TESTS=OFF -DNEUVANE_WERROR=OFF \
+      -DNEUVANE_SANITIZE=ON >&2
 targets=()
 for source in "$root"/fuzz/*_fuzz.cpp; do
   targets+=("$(basename "$source" _fuzz.cpp)")
