@@ -164,14 +164,13 @@ HRESULT ParseNumber(BSTR text, Number& out) {
   }
   if (first == last) return DISP_E_TYPEMISMATCH;
 
+  // An integer too wide for 64 bits is still a number: the double reads it, and the integer
+  // types find it out of their range.
   int64_t integer = 0;
   auto asInteger = std::from_chars(first, last, integer);
-  if (asInteger.ptr == last) {
-    if (asInteger.ec == std::errc::result_out_of_range) return DISP_E_OVERFLOW;
-    if (asInteger.ec == std::errc()) {
-      out = {true, integer, static_cast<double>(integer)};
-      return S_OK;
-    }
+  if (asInteger.ptr == last && asInteger.ec == std::errc()) {
+    out = {true, integer, static_cast<double>(integer)};
+    return S_OK;
   }
   double real = 0;
   auto asReal = std::from_chars(first, last, real);

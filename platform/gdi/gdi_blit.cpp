@@ -88,7 +88,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   DeviceContext* dc = FindDcOrFail(hdc);
   if (!dc) return FALSE;
   if (UsesSource(rop)) return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
-  const RECT r{x, y, x + width, y + height};
+  const RECT r{x, y, FarEdge(x, width), FarEdge(y, height)};
   const RECT d = dc->MapRect(r);
   if (dc->Records())
     Log(*dc, GdiCall::kPatBlt, {x, y, width, height, static_cast<int32_t>(rop)}, &d);
@@ -121,8 +121,9 @@ BOOL Blit(GdiCall call, HDC destination, int x, int y, int width, int height, HD
     src = FindDcOrFail(source);
     if (!src) return FALSE;
   }
-  const RECT logicalDst{x, y, x + width, y + height};
-  const RECT logicalSrc{sourceX, sourceY, sourceX + sourceWidth, sourceY + sourceHeight};
+  const RECT logicalDst{x, y, FarEdge(x, width), FarEdge(y, height)};
+  const RECT logicalSrc{sourceX, sourceY, FarEdge(sourceX, sourceWidth),
+                        FarEdge(sourceY, sourceHeight)};
   if (dst->Records()) {
     GdiRecord record;
     record.call = call;

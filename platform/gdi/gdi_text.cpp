@@ -3,6 +3,7 @@
 // when it draws), converted between device and logical units here.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "platform/gdi/gdi_device.h"
@@ -31,6 +32,12 @@ using platform::GdiCall;
 using platform::GdiRecord;
 
 namespace {
+
+// Positions and extents are summed in 64 bits and pile up at the ends of the int range: fonts,
+// rectangles and mappings can come from a metafile's bytes, with any values.
+int Saturated(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Measures in logical units.
 struct Measure {
@@ -98,8 +105,8 @@ RECT TextBounds(DeviceContext& dc, const Measure& measure, int x, int y, std::u1
   const PointD p = dc.Map(POINT{x, y});
   // Wide enough for any alignment and rotation.
   const double reach = w + m.height;
-  return RECT{RoundToLong(p.x - reach) - 1, RoundToLong(p.y - reach) - 1,
-              RoundToLong(p.x + reach) + 1, RoundToLong(p.y + reach) + 1};
+  return RECT{RoundToLong(p.x - reach - 1), RoundToLong(p.y - reach - 1),
+              RoundToLong(p.x + reach + 1), RoundToLong(p.y + reach + 1)};
 }
 
 BOOL TextOutImpl(HDC hdc, GdiCall call, int x, int y, UINT options, const RECT* rect,
@@ -134,9 +141,9 @@ BOOL TextOutImpl(HDC hdc, GdiCall call, int x, int y, UINT options, const RECT* 
     const int w = measure.Width(text);
     if ((align & TA_CENTER) == TA_CENTER) {
     } else if (align & TA_RIGHT) {
-      dc->state.position.x = x - w;
+      dc->state.position.x = Saturated(int64_t{x} - w);
     } else {
-      dc->state.position.x = x + w;
+      dc->state.position.x = Saturated(int64_t{x} + w);
     }
   }
   return TRUE;
@@ -170,11 +177,16 @@ struct DrawTextLayout {
     size_t start = 0;
     while (true) {
       const size_t tab = line.find(u'\t', start);
-      x += measure.Width(line.substr(start, tab == std::u16string_view::npos ? tab : tab - start));
+      x = Saturated(int64_t{x} + measure.Width(line.substr(
+                                      start, tab == std::u16string_view::npos ? tab : tab - start)));
       if (tab == std::u16string_view::npos) return x;
-      x = tabWidth > 0 ? (x / tabWidth + 1) * tabWidth : x;
+      x = NextTabStop(x);
       start = tab + 1;
     }
+  }
+
+  int NextTabStop(int x) const {
+    return tabWidth > 0 ? Saturated((int64_t{x} / tabWidth + 1) * tabWidth) : x;
   }
 
   std::vector<std::u16string> Lines(std::u16string_view text, int maxWidth) const {
@@ -266,36 +278,36 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
   Measure measure(*dc);
   const std::u16string shown =
       (format & DT_NOPREFIX) ? std::u16string(given) : StripPrefixes(given);
-  DrawTextLayout layout{measure, format, measure.AveCharWidth() * 8};
-  const int width = rect->right - rect->left;
+  DrawTextLayout layout{measure, format, Saturated(int64_t{measure.AveCharWidth()} * 8)};
+  const int width = Saturated(int64_t{rect->right} - rect->left);
   std::vector<std::u16string> lines =
       shown.empty() ? std::vector<std::u16string>{} : layout.Lines(shown, width);
   if ((format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) && !(format & DT_CALCRECT))
     for (std::u16string& line : lines) line = layout.Ellipsis(line, width);
   const int lineHeight = measure.LineHeight(format & DT_EXTERNALLEADING);
-  const int textHeight = lineHeight * static_cast<int>(lines.size());
+  const int textHeight = Saturated(int64_t{lineHeight} * static_cast<int64_t>(lines.size()));
   if (format & DT_CALCRECT) {
     int widest = 0;
     for (const std::u16string& line : lines) widest = std::max(widest, layout.Width(line));
-    rect->right = rect->left + widest;
-    rect->bottom = rect->top + textHeight;
+    rect->right = Saturated(int64_t{rect->left} + widest);
+    rect->bottom = Saturated(int64_t{rect->top} + textHeight);
     return textHeight;
   }
   int y = rect->top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER)
-      y = rect->top + (rect->bottom - rect->top - textHeight) / 2;
+      y = Saturated(int64_t{rect->top} + (int64_t{rect->bottom} - rect->top - textHeight) / 2);
     else if (format & DT_BOTTOM)
-      y = rect->bottom - textHeight;
+      y = Saturated(int64_t{rect->bottom} - textHeight);
   }
   const RECT* clip = (format & DT_NOCLIP) ? nullptr : rect;
   for (const std::u16string& line : lines) {
     const int lineWidth = layout.Width(line);
     int x = rect->left;
     if (format & DT_CENTER)
-      x = rect->left + (width - lineWidth) / 2;
+      x = Saturated(int64_t{rect->left} + (int64_t{width} - lineWidth) / 2);
     else if (format & DT_RIGHT)
-      x = rect->right - lineWidth;
+      x = Saturated(int64_t{rect->right} - lineWidth);
     if ((format & DT_EXPANDTABS) && line.find(u'\t') != std::u16string::npos) {
       size_t start = 0;
       int at = 0;
@@ -303,18 +315,20 @@ int DrawTextW(HDC hdc, LPCWSTR text, int count, RECT* rect, UINT format) {
         const size_t tab = line.find(u'\t', start);
         const std::u16string_view piece = std::u16string_view(line).substr(
             start, tab == std::u16string::npos ? tab : tab - start);
-        DrawRun(*dc, measure, x + at, y, TA_LEFT | TA_TOP, piece, nullptr, clip);
-        at += measure.Width(piece);
+        DrawRun(*dc, measure, Saturated(int64_t{x} + at), y, TA_LEFT | TA_TOP, piece, nullptr,
+                clip);
+        at = Saturated(int64_t{at} + measure.Width(piece));
         if (tab == std::u16string::npos) break;
-        at = layout.tabWidth > 0 ? (at / layout.tabWidth + 1) * layout.tabWidth : at;
+        at = layout.NextTabStop(at);
         start = tab + 1;
       }
     } else {
       DrawRun(*dc, measure, x, y, TA_LEFT | TA_TOP, line, nullptr, clip);
     }
-    y += lineHeight;
+    y = Saturated(int64_t{y} + lineHeight);
   }
-  if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM))) return y - rect->top;
+  if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))
+    return Saturated(int64_t{y} - rect->top);
   return textHeight;
 }
 

@@ -2,7 +2,9 @@
 // count checked), SVG, and the Windows-metafile picture.
 #include "platform/gdi/metafile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -355,8 +357,9 @@ void PlayInto(HDC hdc, const Records& records, const RectD& frame, const RECT& r
   if (!dc || depth > kMaxDepth) return;
   const double fw = frame.right - frame.left, fh = frame.bottom - frame.top;
   Affine place;
-  place.sx = fw > 0 ? (rect.right - rect.left) / fw : 1;
-  place.sy = fh > 0 ? (rect.bottom - rect.top) / fh : 1;
+  // In doubles: a rectangle read from a metafile may span more than an int holds.
+  place.sx = fw > 0 ? (double(rect.right) - rect.left) / fw : 1;
+  place.sy = fh > 0 ? (double(rect.bottom) - rect.top) / fh : 1;
   place.dx = rect.left - frame.left * place.sx;
   place.dy = rect.top - frame.top * place.sy;
   const DcState savedState = dc->state;
@@ -736,10 +739,13 @@ UINT GetWinMetaFileBits(HENHMETAFILE handle, UINT size, BYTE* data, INT mapMode,
     records->push_back(std::move(record));
   };
   if (mapMode != MM_TEXT) {
+    // At least 1, at most what an int holds: the frame may come from a metafile's bytes.
+    const auto extent = [](LONG from, LONG to) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{to} - from, 1, INT32_MAX));
+    };
     add(GdiCall::kSetMapMode, {mapMode});
     add(GdiCall::kSetWindowOrgEx, {f.left, f.top});
-    add(GdiCall::kSetWindowExtEx,
-        {std::max<LONG>(f.right - f.left, 1), std::max<LONG>(f.bottom - f.top, 1)});
+    add(GdiCall::kSetWindowExtEx, {extent(f.left, f.right), extent(f.top, f.bottom)});
   }
   GdiRecord play;
   play.call = GdiCall::kPlayEnhMetaFile;

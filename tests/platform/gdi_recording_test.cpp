@@ -164,6 +164,30 @@ TEST_F(RecordingDc, DrawTextMeasuresLinesWordsAndPrefixes) {
   DeleteObject(font);
 }
 
+// Logical sizes beyond the int range (a mapping that shrinks a great deal, as a metafile's
+// bytes may set) pile up at its end instead of wrapping round.
+TEST_F(RecordingDc, TextExtentsBeyondTheIntRangeSaturate) {
+  SetMapMode(dc_, MM_ANISOTROPIC);
+  SetWindowExtEx(dc_, 1 << 30, 1 << 30, nullptr);
+  SetViewportExtEx(dc_, 1, 1, nullptr);  // a device pixel is 2^30 logical units
+  RECT r{0, 0, 0, 0};
+  EXPECT_EQ(DrawTextW(dc_, u"a\tb\nc", -1, &r, DT_CALCRECT | DT_EXPANDTABS), INT32_MAX);
+  EXPECT_EQ(r, (RECT{0, 0, INT32_MAX, INT32_MAX}));
+  RECT box{0, INT32_MIN, 10, INT32_MAX};
+  EXPECT_EQ(DrawTextW(dc_, u"a\tb", -1, &box, DT_SINGLELINE | DT_BOTTOM | DT_EXPANDTABS),
+            INT32_MAX);
+}
+
+// A blit whose far edge lies beyond the int range ends at its end: it cannot wrap round to
+// cover the DC.
+TEST_F(RecordingDc, BlitsBeyondTheIntRangeEndAtItsEnd) {
+  PatBlt(dc_, INT32_MAX - 10, 0, 1000, 10, PATCOPY);
+  BitBlt(dc_, 0, INT32_MAX - 10, 10, 1000, nullptr, 0, 0, BLACKNESS);
+  const RECT bounds = platform::RecordingOf(dc_)->bounds;  // both lie past the device's edge
+  EXPECT_TRUE(bounds.left >= bounds.right || bounds.top >= bounds.bottom)
+      << bounds.left << "," << bounds.top << "," << bounds.right << "," << bounds.bottom;
+}
+
 TEST_F(RecordingDc, MappingModesMapPointsBothWays) {
   struct Case {
     int mode;

@@ -108,6 +108,24 @@ TEST(EnhMetaFiles, PlayScalesTheFrameOntoTheRectangle) {
   DeleteEnhMetaFile(metafile);
 }
 
+// A rectangle wider than an int holds (a frame or a nested play read from a metafile's bytes)
+// still places the picture over it, not mirrored.
+TEST(EnhMetaFiles, PlayOntoARectangleWiderThanAnInt) {
+  HDC reference = platform::CreateRecordingDC();
+  const RECT frame{0, 0, 100 * 508 * 100 / 1920, 50 * 286 * 100 / 1080};
+  HDC dc = CreateEnhMetaFileW(reference, nullptr, &frame, nullptr);
+  const RECT all{0, 0, 100, 50};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  HENHMETAFILE metafile = CloseEnhMetaFile(dc);
+  HDC image = platform::CreateImageDC(300, 150);
+  const RECT target{-1500000000, -1500000000, 1500000000, 1500000000};
+  ASSERT_TRUE(PlayEnhMetaFile(image, metafile, &target));
+  EXPECT_EQ(GetPixel(image, 150, 75), RGB(0, 0, 0));
+  DeleteDC(image);
+  DeleteDC(reference);
+  DeleteEnhMetaFile(metafile);
+}
+
 TEST(EnhMetaFiles, MetafileInMetafileKeepsItsPlacement) {
   HENHMETAFILE inner = Picture();
   const RECT frame{0, 0, 4000, 2000};
@@ -170,6 +188,38 @@ TEST(EnhMetaFiles, BytesRoundTripAndDamageIsRefused) {
                      nullptr);
   EXPECT_EQ(SetEnhMetaFileBits(static_cast<UINT>(windows.size()), windows.data()), nullptr);
   EXPECT_EQ(SetMetaFileBitsEx(size, bytes.data()), nullptr);
+  DeleteEnhMetaFile(metafile);
+}
+
+// Bytes may describe a frame more pixels wide than an int holds: the Windows metafile's window
+// extent stops at the int range's end instead of wrapping round.
+TEST(EnhMetaFiles, WindowsFormOfAFrameWiderThanAnInt) {
+  HENHMETAFILE metafile = Picture();
+  std::vector<BYTE> bytes(GetEnhMetaFileBits(metafile, 0, nullptr));
+  GetEnhMetaFileBits(metafile, static_cast<UINT>(bytes.size()), bytes.data());
+  DeleteEnhMetaFile(metafile);
+  const auto put = [&bytes](size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<BYTE>(uint32_t(value) >> (8 * i));
+  };
+  constexpr size_t kFrame = 4 + 2, kDevicePixels = kFrame + 2 * 16, kDeviceMm = kDevicePixels + 8;
+  put(kFrame, -1000);                // frame from -10 mm ...
+  put(kDevicePixels, INT32_MAX);     // ... on a device of 2^31 - 1 pixels in 1 mm
+  put(kDeviceMm, 1);
+  metafile = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+  ASSERT_NE(metafile, nullptr);
+  std::vector<BYTE> windows(GetWinMetaFileBits(metafile, 0, nullptr, MM_ANISOTROPIC, nullptr));
+  ASSERT_FALSE(windows.empty());
+  GetWinMetaFileBits(metafile, static_cast<UINT>(windows.size()), windows.data(), MM_ANISOTROPIC,
+                     nullptr);
+  HMETAFILE picture = SetMetaFileBitsEx(static_cast<UINT>(windows.size()), windows.data());
+  ASSERT_NE(picture, nullptr);
+  HDC dc = platform::CreateRecordingDC();
+  PlayMetaFile(dc, picture);
+  const Lines lines = platform::RecordedLines(dc);
+  ASSERT_GE(lines.size(), 4u);  // SaveDC, the mapping mode, the window's origin and extent
+  EXPECT_EQ(lines[3], "SetWindowExtEx(2147483647,38)");
+  DeleteDC(dc);
+  DeleteMetaFile(picture);
   DeleteEnhMetaFile(metafile);
 }
 

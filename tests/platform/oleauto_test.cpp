@@ -253,6 +253,10 @@ TEST_F(OleAutoTest, TextBecomesNumbersAndBooleans) {
       {u"0.2", VT_R4, S_OK, 0.2f},
       {u"4294967295", VT_UI4, S_OK, 4294967295.0},
       {u"1e-400", VT_R8, S_OK, 0},
+      // Integers wider than 64 bits are numbers still.
+      {u"99999999999999999999", VT_R8, S_OK, 1e20},
+      {u"-99999999999999999999", VT_R4, S_OK, -1e20f},
+      {u"+18446744073709551616", VT_BOOL, S_OK, VARIANT_TRUE},
       {u"True", VT_BOOL, S_OK, VARIANT_TRUE},
       {u"fALSE", VT_BOOL, S_OK, VARIANT_FALSE},
       {u" 0 ", VT_BOOL, S_OK, VARIANT_FALSE},
@@ -272,6 +276,7 @@ TEST_F(OleAutoTest, TextBecomesNumbersAndBooleans) {
       {u"-1", VT_UI4, DISP_E_OVERFLOW, 0},
       {u"2147483648", VT_I4, DISP_E_OVERFLOW, 0},
       {u"99999999999999999999", VT_I4, DISP_E_OVERFLOW, 0},
+      {u"18446744073709551616", VT_UI4, DISP_E_OVERFLOW, 0},
       {u"1e400", VT_R8, DISP_E_OVERFLOW, 0},
       {u"1e39", VT_R4, DISP_E_OVERFLOW, 0},
   };

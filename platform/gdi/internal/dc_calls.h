@@ -3,6 +3,7 @@
 // sources include this.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -31,6 +32,12 @@ inline std::optional<FillStyle> BrushFill(DeviceContext& dc) {
   const BrushObject& brush = *dc.state.brush;
   if (brush.style == BS_NULL) return std::nullopt;
   return FillStyle{brush.dcBrush ? dc.state.dcBrushColour : brush.colour, dc.state.rop2};
+}
+
+// FarEdge(): the far edge of a blit's logical extent, piled up at the ends of the int range: a
+// metafile's bytes can hold any position and size.
+inline LONG FarEdge(LONG from, LONG extent) {
+  return static_cast<LONG>(std::clamp<int64_t>(int64_t{from} + extent, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace platform::gdi
