@@ -69,7 +69,8 @@ class XYCPlotDataBase : public PlotDataBase {
   // Keyed by px + py × mapWidth, relative to the plot rectangle's top-left corner. The key is
   // 64 bits wide so that no size of map makes it overflow.
   std::unordered_map<int64_t, PixelMapEntry> pixelMap;
-  std::wstring seriesLabel;
+  // The legend text, UTF-16 like every text the module shows (wchar_t is 32 bits here).
+  std::u16string seriesLabel;
   int mapWidth = -1;
   int mapHeight = -1;
   // Subtracted from the positions FindNearestPixel is given.
