@@ -31,8 +31,7 @@ int Outcode(double x, double y, const struct ClipSegment& box) {
 
 bool ClipSegment(struct ClipSegment& s) {
   // A NaN end has no outcode bit under these comparisons and would be taken as inside.
-  if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) ||
-      !std::isfinite(s.y1))
+  if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1))
     return false;
   if (s.left >= s.right || s.top >= s.bottom) return false;
   double x0 = s.x0, y0 = s.y0, x1 = s.x1, y1 = s.y1;

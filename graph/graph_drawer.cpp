@@ -45,8 +45,7 @@ void GraphDrawer::Draw(HDC dc, HDC, TRect& plotRect, TRect&) {
   SetTextAlign(dc, previous);
 }
 
-void GraphDrawer::ChainedDraw(HDC dc, HDC attributeDc, const TRect& plotRect,
-                              const TRect& extra) {
+void GraphDrawer::ChainedDraw(HDC dc, HDC attributeDc, const TRect& plotRect, const TRect& extra) {
   TRect a = plotRect;
   TRect b = plotRect;
   Draw(dc, attributeDc, a, b);

@@ -25,28 +25,28 @@ class GraphDrawer {
   GraphDrawer& operator=(const GraphDrawer&) = delete;
 
   // Deletes the pixel transforms it owns; unit transforms always belong to someone else.
-  virtual ~GraphDrawer();                                           // 0
+  virtual ~GraphDrawer();  // 0
   // Store the interval, then call its hook, even when nothing changed.
-  virtual void SetDomain(double min, double max);                   // 1
-  virtual void SetAuxInterval(double min, double max);              // 2
-  virtual void SetRange(double min, double max);                    // 3
+  virtual void SetDomain(double min, double max);       // 1
+  virtual void SetAuxInterval(double min, double max);  // 2
+  virtual void SetRange(double min, double max);        // 3
   // Called by the owner right after it stored the transform pointer.
-  virtual void OnDomainPixelTransformSet() {}                       // 4
-  virtual void OnAuxPixelTransformSet() {}                          // 5
-  virtual void OnRangePixelTransformSet() {}                        // 6
-  virtual void OnDomainUnitTransformSet() {}                        // 7
-  virtual void OnAuxUnitTransformSet() {}                           // 8
-  virtual void OnRangeUnitTransformSet() {}                         // 9
+  virtual void OnDomainPixelTransformSet() {}  // 4
+  virtual void OnAuxPixelTransformSet() {}     // 5
+  virtual void OnRangePixelTransformSet() {}   // 6
+  virtual void OnDomainUnitTransformSet() {}   // 7
+  virtual void OnAuxUnitTransformSet() {}      // 8
+  virtual void OnRangeUnitTransformSet() {}    // 9
   // Draw(): dc gets the drawing, attributeDc answers the device metrics; both rectangles are
   // copies of the plot rectangle the callee may change. The base shows that a drawer lacks
   // its own.
   virtual void Draw(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipRect);  // 10
   virtual void DrawOverlay(HDC /*dc*/, HDC /*attributeDc*/, const TRect& /*plotRect*/,
-                           TRect& /*clipRect*/) {}                  // 11
-  virtual void OnDomainChanged() {}                                 // 12
-  virtual void OnAuxIntervalChanged() {}                            // 13
-  virtual void OnRangeChanged() {}                                  // 14
-  virtual void OnPixelSizeChanged() {}                              // 18
+                           TRect& /*clipRect*/) {}  // 11
+  virtual void OnDomainChanged() {}                 // 12
+  virtual void OnAuxIntervalChanged() {}            // 13
+  virtual void OnRangeChanged() {}                  // 14
+  virtual void OnPixelSizeChanged() {}              // 18
 
   // ChainedDraw(): Draw, then the `next` chain, then DrawOverlay, so that the overlays of a
   // chain come after every member's drawing, innermost first. extra travels along the chain
@@ -93,15 +93,15 @@ class Plotter : public GraphDrawer {
   virtual void SetFillColour(COLORREF value) { fillColour = value; }  // 20
   virtual void SetPenWidth(float value) { penWidth = value; }         // 21
   // SetPenStyle(): the style set before.
-  virtual int SetPenStyle(int style);                                 // 22
+  virtual int SetPenStyle(int style);  // 22
   // SetData(): a different source replaces an owned one, which is deleted; the same pointer
   // survives. Then OnDataChanged.
   virtual void SetData(PlotData* source, int seriesIndex, bool owned);  // 23
   // GetHint(): false for a null record; otherwise "Dummy hint".
-  virtual bool GetHint(HintInfo* hint);                               // 24
-  virtual void OnDataChanged() {}                                     // 25
-  virtual bool HasDataChanged() { return true; }                      // 26
-  virtual bool IsDirty() { return dirty; }                            // 27
+  virtual bool GetHint(HintInfo* hint);           // 24
+  virtual void OnDataChanged() {}                 // 25
+  virtual bool HasDataChanged() { return true; }  // 26
+  virtual bool IsDirty() { return dirty; }        // 27
 
   // The series passed to the source; the system sets it with SetData before any drawing.
   int series = 0;

@@ -19,8 +19,8 @@ std::u16string SeriesText(int series, const wchar_t* tail) {
 
 std::u16string DefaultBinHint(int series, double x, double y) {
   QMK::OStringStream out;
-  out << L" Default Hint = Series " << static_cast<unsigned>(series) << L": (x=" << x
-      << L", y=" << y << L") = 4 cows (mean = 4.5 moo) [Hint: Override me!]";
+  out << L" Default Hint = Series " << static_cast<unsigned>(series) << L": (x=" << x << L", y="
+      << y << L") = 4 cows (mean = 4.5 moo) [Hint: Override me!]";
   return std::u16string(out.str().View());
 }
 
@@ -129,8 +129,7 @@ void BinPlotDataV3::FillBins(int, int count, float* values) {
   ClearDataChanged();
 }
 
-bool YCPlotData::GetTrace(int, int*, double*, double*, const float**, const COLORREF**,
-                          COLORREF*) {
+bool YCPlotData::GetTrace(int, int*, double*, double*, const float**, const COLORREF**, COLORREF*) {
   return false;
 }
 

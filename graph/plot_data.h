@@ -36,10 +36,10 @@ class PlotDataBase : public PlotData {
   // GetHint(): fills the found point into the record; false when there is none. The base
   // finds none.
   virtual bool GetHint(int series, HintInfo* hint, const TRect& plotRect);  // 1
-  virtual bool IsDataChanged() { return dataChanged; }                       // 2
+  virtual bool IsDataChanged() { return dataChanged; }                      // 2
   // SetDataChanged(): true raises all three flags; they fall separately.
-  virtual void SetDataChanged(bool changed);                                 // 3
-  virtual void ClearDataChanged() { dataChanged = false; }                   // 4
+  virtual void SetDataChanged(bool changed);                // 3
+  virtual void ClearDataChanged() { dataChanged = false; }  // 4
 
   // The numbers changed: the source must refill or re-answer.
   bool dataChanged = false;
@@ -62,7 +62,7 @@ struct BinRequest {
   double max = 0.0;
   double width = 0.0;  // the plotter's bin size
   int count = 0;
-  double origin = 0.0;  // x of bin 0's left edge
+  double origin = 0.0;            // x of bin 0's left edge
   const float* values = nullptr;  // count values; null when there are none
 };
 
@@ -78,16 +78,16 @@ class BinPlotData : public PlotDataBase {
 
   // UpdateBins(): bins takes the size the layout asks for (new bins 0, and the data changed);
   // the layout is clean whenever the sizes agree.
-  virtual void UpdateBins();                                      // 5
-  virtual void ClearBins() { bins.clear(); }                      // 6
-  virtual void RefreshBins() { UpdateBins(); }                    // 7
+  virtual void UpdateBins();                                        // 5
+  virtual void ClearBins() { bins.clear(); }                        // 6
+  virtual void RefreshBins() { UpdateBins(); }                      // 7
   virtual void FillBins(int series, int count, float* values) = 0;  // 8
-  virtual void SetBinWidth(double width);                         // 9
-  virtual void SetBinCount(int count);                            // 10
+  virtual void SetBinWidth(double width);                           // 9
+  virtual void SetBinCount(int count);                              // 10
   // SetDomain(): only a proper interval (min < max) that differs from the copy.
-  virtual void SetDomain(double min, double max);                 // 11
-  virtual bool GetBins(BinRequest& request) = 0;                  // 12
-  virtual bool IsBinningDirty() { return binningDirty; }          // 13
+  virtual void SetDomain(double min, double max);         // 11
+  virtual bool GetBins(BinRequest& request) = 0;          // 12
+  virtual bool IsBinningDirty() { return binningDirty; }  // 13
 
   bool binningDirty = true;
   double binWidth = 0.1;
@@ -114,8 +114,8 @@ class YCPlotData : public PlotDataBase {
   bool GetHint(int series, HintInfo* hint, const TRect& plotRect) override;
   // GetTrace(): count values from firstX in steps of stepX; colours null means one colour,
   // given in colour. The base has none.
-  virtual bool GetTrace(int series, int* count, double* firstX, double* stepX,
-                        const float** values, const COLORREF** colours, COLORREF* colour);
+  virtual bool GetTrace(int series, int* count, double* firstX, double* stepX, const float** values,
+                        const COLORREF** colours, COLORREF* colour);
 
   // The hint's x is the nearest sample's rather than the mouse's.
   bool snapHintToSample = false;

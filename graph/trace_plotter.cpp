@@ -57,8 +57,7 @@ bool YCPlotter::IsDirty() {
 }
 
 void YCPlotter::SyncIntervals(YCPlotData& source) {
-  if (domainMax > domainMin &&
-      (source.domainMin != domainMin || source.domainMax != domainMax)) {
+  if (domainMax > domainMin && (source.domainMin != domainMin || source.domainMax != domainMax)) {
     source.domainMin = domainMin;
     source.domainMax = domainMax;
     source.SetDataChanged(true);
@@ -102,8 +101,8 @@ void YCPlotter::DrawTrace(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipR
   COLORREF colour = 0;
   if (!source->GetTrace(series, &count, &firstX, &stepX, &values, &colours, &colour)) return;
   source->redrawPending = false;
-  TraceDrawContext context = BuildContext(attributeDc, plotRect, clipRect, count, values,
-                                          firstX, stepX, colours, &colour);
+  TraceDrawContext context =
+      BuildContext(attributeDc, plotRect, clipRect, count, values, firstX, stepX, colours, &colour);
   // A cross per sample when the samples lie at least four pixels apart on average.
   const int64_t width = std::llabs(int64_t{plotRect.right} - plotRect.left);
   context.markers = count < width / 4;
@@ -124,8 +123,8 @@ void YCPlotterEx::DrawTrace(HDC dc, HDC attributeDc, TRect& plotRect, TRect& cli
   if (!source->GetTraceEx(series, &count, &firstX, &stepX, &values, &colours, &colour, &flags))
     return;
   source->redrawPending = false;
-  TraceDrawContext context = BuildContext(attributeDc, plotRect, clipRect, count, values,
-                                          firstX, stepX, colours, &colour);
+  TraceDrawContext context =
+      BuildContext(attributeDc, plotRect, clipRect, count, values, firstX, stepX, colours, &colour);
   context.markers = (flags & YCPlotDataEx::kMarkers) != 0;
   DrawTraceCore(dc, attributeDc, context);
 }

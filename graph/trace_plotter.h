@@ -39,7 +39,7 @@ class YCPlotter : public Plotter {
  public:
   // Draw(): DrawTrace, then the plotter is clean.
   void Draw(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipRect) override;  // 10
-  bool IsDirty() override;                                                         // 27
+  bool IsDirty() override;                                                        // 27
   // DrawTrace(): copies the intervals into the source, fetches the trace (GetTrace) and draws
   // it; crosses when the samples lie at least four pixels apart on average.
   virtual void DrawTrace(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipRect);  // 28

@@ -18,7 +18,7 @@ namespace MGraph1 {
 
 // PixelMapEntry: the point drawn last at one pixel.
 struct PixelMapEntry {
-  int link = -1;  // always -1
+  int link = -1;   // always -1
   double x = 0.0;  // the point in data units
   double y = 0.0;
   int index = 0;  // the point's index plus its series' first index
@@ -38,16 +38,16 @@ class XYCPlotDataBase : public PlotDataBase {
   // BeginPixelMap(): starts a mapping of width x height pixels; false for an empty size or
   // while mapping. A new size (or an offset) clears the map; the same size keeps its entries.
   virtual bool BeginPixelMap(int width, int height, uint64_t* cookie);  // 5
-  virtual void EndPixelMap() { mapping = false; }                      // 6
-  virtual void ClearPixelMap();                                        // 7
+  virtual void EndPixelMap() { mapping = false; }                       // 6
+  virtual void ClearPixelMap();                                         // 7
   // FindNearestPixel(): the entry nearest (x, y) with d² < radius²; on a tie the first in
   // row-major order from the top left.
   virtual bool FindNearestPixel(int x, int y, int radius, PixelMapEntry& out);  // 8
   // The four accessors ignore positions outside the mapped area.
-  virtual bool GetPixel(int px, int py, PixelMapEntry& out);           // 9
+  virtual bool GetPixel(int px, int py, PixelMapEntry& out);  // 9
   // SetPixel(), SetPixelEntry() replace an entry; AddPixelEntry() keeps one already there.
   virtual void SetPixel(int px, int py, double x, double y, int index, COLORREF colour,
-                        int pass);                                     // 10
+                        int pass);                                         // 10
   virtual void SetPixelEntry(int px, int py, const PixelMapEntry& entry);  // 11
   virtual void AddPixelEntry(int px, int py, const PixelMapEntry& entry);  // 12
 
@@ -108,10 +108,10 @@ class XYCPlotData : public XYCPlotDataCore<float, COLORREF> {
 
   // GetPoints(): the count points of one series; firstIndex is added to each point's index in
   // the map. colours null means one colour, given in colour.
-  virtual bool GetPoints(int series, int* count, int* firstIndex, const float** x,
-                         const float** y, const COLORREF** colours, COLORREF* colour,
-                         unsigned* flags) = 0;                         // 13
-  virtual bool HasSeries(int) { return true; }                         // 14
+  virtual bool GetPoints(int series, int* count, int* firstIndex, const float** x, const float** y,
+                         const COLORREF** colours, COLORREF* colour,
+                         unsigned* flags) = 0;  // 13
+  virtual bool HasSeries(int) { return true; }  // 14
 };
 
 }  // namespace MGraph1

@@ -73,9 +73,13 @@ TEST(ClipSegment, Cases) {
 }
 
 TEST(ClipSegment, AnEmptyBoxHoldsNothing) {
-  struct MGraph1::ClipSegment s{5, 5, 6, 6, 10, 0, 10, 20};
+  struct MGraph1::ClipSegment s {
+    5, 5, 6, 6, 10, 0, 10, 20
+  };
   EXPECT_FALSE(MGraph1::ClipSegment(s));
-  struct MGraph1::ClipSegment inverted{5, 5, 6, 6, 10, 0, 0, 20};
+  struct MGraph1::ClipSegment inverted {
+    5, 5, 6, 6, 10, 0, 0, 20
+  };
   EXPECT_FALSE(MGraph1::ClipSegment(inverted)) << "right before left";
 }
 

@@ -77,10 +77,10 @@ TEST(GraphDrawer, TheForgottenHandlerTextIsCentredInThePlot) {
   TRect plot(11, 20, 210, 121);
   TRect clip = plot;
   drawer.Draw(dc, dc, plot, clip);
-  EXPECT_EQ(platform::RecordedLines(dc),
-            (Lines{"SetTextAlign(TA_CENTER|TA_TOP)",
-                   "TextOutW(110,70,\"You forgot the OnDraw handler\")",
-                   "SetTextAlign(TA_RIGHT|TA_BOTTOM)"}));
+  EXPECT_EQ(
+      platform::RecordedLines(dc),
+      (Lines{"SetTextAlign(TA_CENTER|TA_TOP)", "TextOutW(110,70,\"You forgot the OnDraw handler\")",
+             "SetTextAlign(TA_RIGHT|TA_BOTTOM)"}));
   DeleteDC(dc);
 }
 

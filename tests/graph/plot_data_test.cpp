@@ -141,10 +141,10 @@ TEST(BinPlotDataV3, TheDefaultBinCount) {
     int count;
   };
   const Case kCases[] = {
-      {0, 10, 1, 12},          // floor(10) + 2
-      {0, 10, 0.001, 1000},    // 10002 capped
-      {0, 997, 1, 999},        // just below the cap
-      {0, 998, 1, 1000},       // at the cap
+      {0, 10, 1, 12},                // floor(10) + 2
+      {0, 10, 0.001, 1000},          // 10002 capped
+      {0, 997, 1, 999},              // just below the cap
+      {0, 998, 1, 1000},             // at the cap
       {-DBL_MAX, DBL_MAX, 1, 1000},  // a quotient beyond every int
       {0, 1e12, 1e-3, 1000},
       {0, 0.5, 1, 2},
@@ -307,12 +307,11 @@ TEST(YCPlotData, HintsFindTheNearestSample) {
     double dataX, dataY;
   };
   const Case kCases[] = {
-      {2.9, false, true, 2.9, 20},  // nearest sample 1 at x = 3
-      {2.9, true, true, 3, 20},
-      {1.9, true, true, 1, 10},     // 1.9 is nearer 1 than 3
-      {2.0, true, true, 3, 20},     // halfway rounds up
-      {8.0, true, false, 9, 0},     // sample 4 does not exist
-      {-0.5, true, false, -1, 0},   // sample −1
+      {2.9, false, true, 2.9, 20},                            // nearest sample 1 at x = 3
+      {2.9, true, true, 3, 20},    {1.9, true, true, 1, 10},  // 1.9 is nearer 1 than 3
+      {2.0, true, true, 3, 20},                               // halfway rounds up
+      {8.0, true, false, 9, 0},                               // sample 4 does not exist
+      {-0.5, true, false, -1, 0},                             // sample −1
   };
   for (const Case& c : kCases) {
     Trace trace;

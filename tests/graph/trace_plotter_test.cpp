@@ -25,8 +25,8 @@ constexpr COLORREF kGreen = RGB(0, 255, 0);
 // with the fixture's identity transforms a sample lands at (plot left + x, plot top + value).
 class Trace : public MGraph1::YCPlotDataEx {
  public:
-  bool GetTrace(int, int* count, double* firstX, double* stepX, const float** v,
-                const COLORREF** c, COLORREF* single) override {
+  bool GetTrace(int, int* count, double* firstX, double* stepX, const float** v, const COLORREF** c,
+                COLORREF* single) override {
     *count = static_cast<int>(values.size());
     *firstX = this->firstX;
     *stepX = this->stepX;
@@ -103,10 +103,10 @@ TEST(YCPlotter, ASampleAboveThePlotIsCutAtTheTopAndGetsNoCross) {
   f.trace.firstX = 20;  // samples at x = 30, 50, 70
   EXPECT_EQ(f.Draw(),
             (Lines{kBlackPen, kBluePen,
-                   "PolyPolyline([(29,71),(32,68)],[(29,69),(32,72)],"   // cross at (30, 70)
-                   "[(42,20),(30,70)],"                                  // cut at the top
-                   "[(57,20),(70,70)],"                                  // from the top
-                   "[(69,71),(72,68)],[(69,69),(72,72)])",               // cross at (70, 70)
+                   "PolyPolyline([(29,71),(32,68)],[(29,69),(32,72)],"  // cross at (30, 70)
+                   "[(42,20),(30,70)],"                                 // cut at the top
+                   "[(57,20),(70,70)],"                                 // from the top
+                   "[(69,71),(72,68)],[(69,69),(72,72)])",              // cross at (70, 70)
                    kRestored}));
 }
 
@@ -184,11 +184,11 @@ TEST(YCPlotter, PerSampleColoursSwitchThePenOnlyWhenTheColourChanges) {
   f.trace.firstX = 20;
   f.trace.values = {50, -30, kNaN, 50, 50};
   f.trace.colours = {kRed, kGreen, kBlue, kRed, kGreen};
-  EXPECT_EQ(f.Draw(), (Lines{kBlackPen, "SelectObject(pen PS_SOLID 1 RGB(255,0,0))",
-                             "SelectObject(pen PS_SOLID 1 RGB(0,255,0))", "MoveToEx(42,20)",
-                             "LineTo(30,70)", "SelectObject(pen PS_SOLID 1 RGB(255,0,0))",
-                             "MoveToEx(90,70)", "LineTo(110,70)",
-                             "SelectObject(pen PS_SOLID 1 RGB(0,255,0))", kRestored}));
+  EXPECT_EQ(f.Draw(),
+            (Lines{kBlackPen, "SelectObject(pen PS_SOLID 1 RGB(255,0,0))",
+                   "SelectObject(pen PS_SOLID 1 RGB(0,255,0))", "MoveToEx(42,20)", "LineTo(30,70)",
+                   "SelectObject(pen PS_SOLID 1 RGB(255,0,0))", "MoveToEx(90,70)", "LineTo(110,70)",
+                   "SelectObject(pen PS_SOLID 1 RGB(0,255,0))", kRestored}));
 }
 
 TEST(YCPlotter, PenStyleAndWidthAndTheSourceIntervals) {
@@ -226,7 +226,8 @@ TEST(YCPlotter, NothingWithoutTransformsOrASourceOfItsKind) {
   EXPECT_TRUE(noTransform.empty());
   EXPECT_FALSE(f.plotter.dirty);
 
-  class Other : public MGraph1::YCPlotData {} other;  // not a YCPlotDataEx
+  class Other : public MGraph1::YCPlotData {
+  } other;  // not a YCPlotDataEx
   f.plotter.rangePixelTransform = &f.identity;
   f.plotter.SetData(&other, 0, false);
   EXPECT_TRUE(f.Draw().empty());
