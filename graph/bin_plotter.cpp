@@ -109,13 +109,26 @@ void BinPlotter::DrawBins(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipR
   const bool dense = pixelsPerBin <= 1.0;
   HDC target = dc;
   switch (style) {
-    case Bar: dense ? DrawDense(&target, c) : DrawBar(&target, c); break;
-    case FilledBar: dense ? DrawDense(&target, c) : DrawFilledBar(&target, c); break;
-    case Step: dense ? DrawStepDense(&target, c) : DrawStep(&target, c); break;
-    case Line: dense ? DrawDense(&target, c) : DrawLine(&target, c); break;
-    case Dot: DrawDot(&target, c); break;
-    case Function: DrawFunction(&target, c); break;
-    default: break;
+    case Bar:
+      dense ? DrawDense(&target, c) : DrawBar(&target, c);
+      break;
+    case FilledBar:
+      dense ? DrawDense(&target, c) : DrawFilledBar(&target, c);
+      break;
+    case Step:
+      dense ? DrawStepDense(&target, c) : DrawStep(&target, c);
+      break;
+    case Line:
+      dense ? DrawDense(&target, c) : DrawLine(&target, c);
+      break;
+    case Dot:
+      DrawDot(&target, c);
+      break;
+    case Function:
+      DrawFunction(&target, c);
+      break;
+    default:
+      break;
   }
   dirty = false;
 }

@@ -50,37 +50,37 @@ class BinPlotter : public Plotter {
   // Draw(): DrawBins; the plotter is clean once the bins were asked for.
   void Draw(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipRect) override;  // 10
   // The source gets the x interval; a new y interval marks its data changed.
-  void OnDomainChanged() override;                                   // 12
-  void OnRangeChanged() override;                                    // 14
+  void OnDomainChanged() override;  // 12
+  void OnRangeChanged() override;   // 14
   // SetData(): throws XQMK "Wrong data format" for a source that is not binned, changing
   // nothing.
   void SetData(PlotData* source, int seriesIndex, bool owned) override;  // 23
   // GetHint(): the source's hint; false without a source.
-  bool GetHint(HintInfo* hint) override;                             // 24
-  void OnDataChanged() override;                                     // 25
-  bool HasDataChanged() override { return true; }                    // 26
-  bool IsDirty() override;                                           // 27
+  bool GetHint(HintInfo* hint) override;           // 24
+  void OnDataChanged() override;                   // 25
+  bool HasDataChanged() override { return true; }  // 26
+  bool IsDirty() override;                         // 27
   // SetStyle(): the look changed.
-  virtual void SetStyle(int value);                                  // 28
+  virtual void SetStyle(int value);  // 28
   // SetBinSize(): throws XQMK "Broken bin size" for a size that is not a positive number,
   // keeping the old one.
-  virtual void SetBinSize(double size);                              // 29
+  virtual void SetBinSize(double size);  // 29
   // GetBinData(): the source as a BinPlotDataV3, or null.
-  virtual BinPlotDataV3* GetBinData();                               // 30
-  virtual const BinPlotDataV3* GetBinData() const;                   // 31
-  virtual double GetBinSize() const { return binSize; }              // 32
-  virtual int GetStyle() const { return style; }                     // 33
+  virtual BinPlotDataV3* GetBinData();                   // 30
+  virtual const BinPlotDataV3* GetBinData() const;       // 31
+  virtual double GetBinSize() const { return binSize; }  // 32
+  virtual int GetStyle() const { return style; }         // 33
   // DrawBins(): the source's bins over the plotter's interval, in the current style.
   virtual void DrawBins(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipRect);  // 34
   // The style routines; each creates, selects and deletes its own pen (and brush).
-  virtual void DrawBar(HDC* dc, BinDrawContext& context);            // 35
-  virtual void DrawFilledBar(HDC* dc, BinDrawContext& context);      // 36
-  virtual void DrawStep(HDC* dc, BinDrawContext& context);           // 37
-  virtual void DrawStepDense(HDC* dc, BinDrawContext& context);      // 38
-  virtual void DrawLine(HDC* dc, BinDrawContext& context);           // 39
-  virtual void DrawDense(HDC* dc, BinDrawContext& context);          // 40
-  virtual void DrawDot(HDC* dc, BinDrawContext& context);            // 41
-  virtual void DrawFunction(HDC* dc, BinDrawContext& context);       // 42
+  virtual void DrawBar(HDC* dc, BinDrawContext& context);        // 35
+  virtual void DrawFilledBar(HDC* dc, BinDrawContext& context);  // 36
+  virtual void DrawStep(HDC* dc, BinDrawContext& context);       // 37
+  virtual void DrawStepDense(HDC* dc, BinDrawContext& context);  // 38
+  virtual void DrawLine(HDC* dc, BinDrawContext& context);       // 39
+  virtual void DrawDense(HDC* dc, BinDrawContext& context);      // 40
+  virtual void DrawDot(HDC* dc, BinDrawContext& context);        // 41
+  virtual void DrawFunction(HDC* dc, BinDrawContext& context);   // 42
 
   int style = Bar;
   // The bin width in data units; the histogram drawer sets it before the first draw.

@@ -71,8 +71,10 @@ void BinPlotter::DrawBar(HDC* pdc, BinDrawContext& c) {
     const bool offScale = raw < g.top || raw >= g.lastRow;
     const double xNext = g.Edge(int64_t{i} + 1);
     int segEnd = Trunc(xNext);
-    if (segEnd <= g.left) segEnd = g.left + 1;
-    else if (segEnd >= g.right) segEnd = g.right;
+    if (segEnd <= g.left)
+      segEnd = g.left + 1;
+    else if (segEnd >= g.right)
+      segEnd = g.right;
     const int top = g.Clamp(raw);
     // The edge between two bars reaches the taller of them.
     if (xPrev > g.left) {
@@ -103,8 +105,10 @@ void BinPlotter::DrawFilledBar(HDC* pdc, BinDrawContext& c) {
     const double xNext = g.Edge(int64_t{i} + 1);
     const bool offScale = raw < g.top || raw >= g.lastRow || xNext <= g.left;
     int segEnd = Trunc(xNext);
-    if (segEnd <= g.left) segEnd = g.left + 1;
-    else if (segEnd >= g.right) segEnd = g.right;
+    if (segEnd <= g.left)
+      segEnd = g.left + 1;
+    else if (segEnd >= g.right)
+      segEnd = g.right;
     const int top = g.Clamp(raw);
     if (Trunc(xPrev) > g.left) {
       const int v = std::min(prevTop, top);
@@ -138,8 +142,10 @@ void BinPlotter::DrawStep(HDC* pdc, BinDrawContext& c) {
     const bool offScale = raw < g.top || raw >= g.lastRow;
     const double xNext = g.Edge(int64_t{i} + 1);
     int segEnd = Trunc(xNext);
-    if (segEnd <= g.left) segEnd = g.left + 1;
-    else if (segEnd >= g.right) segEnd = g.right;
+    if (segEnd <= g.left)
+      segEnd = g.left + 1;
+    else if (segEnd >= g.right)
+      segEnd = g.right;
     const int top = g.Clamp(raw);
     if (xPrev > g.left) Stroke(dc, Trunc(xPrev), prevY, Trunc(xPrev), top);  // the riser
     if (!offScale && xPrev < g.right && segEnd > g.left) Stroke(dc, segStart, top, segEnd, top);

@@ -13,10 +13,9 @@ namespace {
 
 // The shape bits in the order that decides between several: the first set one wins.
 constexpr unsigned kShapes[] = {
-    XYCPlotData::kFilledUpTriangle, XYCPlotData::kFilledSquare,
-    XYCPlotData::kFilledDiamond,    XYCPlotData::kFilledDownTriangle,
-    XYCPlotData::kOpenUpTriangle,   XYCPlotData::kOpenSquare,
-    XYCPlotData::kOpenDiamond,      XYCPlotData::kOpenDownTriangle,
+    XYCPlotData::kFilledUpTriangle,   XYCPlotData::kFilledSquare,     XYCPlotData::kFilledDiamond,
+    XYCPlotData::kFilledDownTriangle, XYCPlotData::kOpenUpTriangle,   XYCPlotData::kOpenSquare,
+    XYCPlotData::kOpenDiamond,        XYCPlotData::kOpenDownTriangle,
 };
 
 unsigned FirstShape(unsigned flags) {
@@ -133,8 +132,8 @@ void XYCPlotterBase::DrawLegend(HDC dc, const ScatterDrawContext& c, XYCPlotData
     LineTo(dc, Clamped(x0 + L), row);
     TextOutW(dc, Clamped(int64_t{x0} + t), Clamped(y - textOffset), source.seriesLabel.c_str(),
              static_cast<int>(source.seriesLabel.size()));
-    DrawMarker(dc, Clamped(int64_t{x0} + s), row, c.markerHalfWidth, c.markerHalfHeight,
-               c.colour, rows[i]);
+    DrawMarker(dc, Clamped(int64_t{x0} + s), row, c.markerHalfWidth, c.markerHalfHeight, c.colour,
+               rows[i]);
     source.legendLeft = std::min(source.legendLeft, x0);
     source.legendRight = std::max(source.legendRight, Clamped(labelRight));
     source.legendTop = std::min(source.legendTop, Clamped(y - textOffset));

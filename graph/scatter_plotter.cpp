@@ -23,9 +23,7 @@ int MarkerPixels(HDC dc, int logPixelsIndex, double points) {
   return std::max(2, PixelFromPosition(GetDeviceCaps(dc, logPixelsIndex) * points / 72.0));
 }
 
-int Clamped(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
+int Clamped(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 // A clip end: saturated like a pixel position, so that a point far off still gives a finite
 // direction; NaN stays NaN and the clip refuses it.
@@ -159,8 +157,8 @@ void XYCPlotterBase::DrawPoints(HDC dc, ScatterDrawContext& c) {
     const double py = (c.y[i] + yt.offset) * yt.scale + plot.top;
     // A NaN y keeps its tick on the top edge, but has no cell and no segment.
     const bool noY = std::isnan(py);
-    const bool off = !std::isfinite(px) || px < plot.left || px >= plot.right || py < plot.top ||
-                     py >= lastRow;
+    const bool off =
+        !std::isfinite(px) || px < plot.left || px >= plot.right || py < plot.top || py >= lastRow;
 
     bool covered = false;
     if (recording && !off && !noY) {

@@ -44,16 +44,16 @@ class XYCPlotterBase : public Plotter {
  public:
   // The interval hooks copy a proper interval that differs into the source and mark its data
   // changed.
-  void OnDomainChanged() override;                                  // 12
-  void OnRangeChanged() override;                                   // 14
-  void OnDataChanged() override;                                    // 25
+  void OnDomainChanged() override;  // 12
+  void OnRangeChanged() override;   // 14
+  void OnDataChanged() override;    // 25
   // HasDataChanged(): without a source, or while it waits to be redrawn.
-  bool HasDataChanged() override;                                   // 26
-  bool IsDirty() override;                                          // 27
+  bool HasDataChanged() override;  // 26
+  bool IsDirty() override;         // 27
   // GetData(): the source as a scatter source, or null.
-  virtual XYCPlotDataBase* GetData();                               // 28
+  virtual XYCPlotDataBase* GetData();  // 28
   // DrawPoints(): the markers, lines, legend and error box of one fetched series.
-  virtual void DrawPoints(HDC dc, ScatterDrawContext& context);     // 30
+  virtual void DrawPoints(HDC dc, ScatterDrawContext& context);  // 30
 
   // Marker half-width and half-height in typographic points.
   double markerWidth = 2.0;
@@ -91,14 +91,13 @@ class XYCPlotterDrawCore {
   }
 };
 
-class XYCPlotter : public XYCPlotterDrawCore<float, COLORREF, XYCPlotData>,
-                   public XYCPlotterBase {
+class XYCPlotter : public XYCPlotterDrawCore<float, COLORREF, XYCPlotData>, public XYCPlotterBase {
  public:
   // Draw(): fetches the series (a changed source empties the map first), maps it at the plot's
   // size and draws its points; then the plotter is clean.
   void Draw(HDC dc, HDC attributeDc, TRect& plotRect, TRect& clipRect) override;  // 10
   // GetData(): the source as an XYCPlotData, or null.
-  XYCPlotData* GetData() override;                                  // 29
+  XYCPlotData* GetData() override;  // 29
 };
 
 }  // namespace MGraph1

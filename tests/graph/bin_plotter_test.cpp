@@ -97,10 +97,10 @@ TEST(BinPlotter, EachStyleDrawsTheSmallFixtureExactly) {
        {kPen, "SelectObject(brush BS_SOLID RGB(255,255,0))", "MoveToEx(11,60)", "LineTo(20,60)",
         "FillRect((12,61,20,119),brush BS_SOLID RGB(255,255,0))", "MoveToEx(20,118)",
         "LineTo(20,19)", "FillRect((21,20,30,119),brush BS_SOLID RGB(255,255,0))",
-        "MoveToEx(30,118)", "LineTo(30,19)", "MoveToEx(50,118)", "LineTo(50,89)",
-        "MoveToEx(50,90)", "LineTo(60,90)",
-        "FillRect((51,91,60,119),brush BS_SOLID RGB(255,255,0))", "MoveToEx(60,118)",
-        "LineTo(60,89)", "SelectObject(brush BS_SOLID RGB(255,255,255))", kRestored}},
+        "MoveToEx(30,118)", "LineTo(30,19)", "MoveToEx(50,118)", "LineTo(50,89)", "MoveToEx(50,90)",
+        "LineTo(60,90)", "FillRect((51,91,60,119),brush BS_SOLID RGB(255,255,0))",
+        "MoveToEx(60,118)", "LineTo(60,89)", "SelectObject(brush BS_SOLID RGB(255,255,255))",
+        kRestored}},
       {"step: the first horizontal from left + 1 without a riser", MGraph1::Step,
        Strokes({"MoveToEx(11,60)", "LineTo(20,60)", "MoveToEx(20,60)", "LineTo(20,20)",
                 "MoveToEx(30,20)", "LineTo(30,118)", "MoveToEx(40,118)", "LineTo(40,118)",
@@ -116,14 +116,14 @@ TEST(BinPlotter, EachStyleDrawsTheSmallFixtureExactly) {
       {"function: segments cut at the top edge and at the clip box's last row, no cross off the "
        "plot",
        MGraph1::Function,
-       Strokes({"MoveToEx(14,61)", "LineTo(17,58)", "MoveToEx(14,59)", "LineTo(17,62)",
-                "MoveToEx(15,60)",                        // cross, the pen left at the point
-                "MoveToEx(21,20)", "LineTo(15,60)",      // cut at the top, drawn from the cut
-                "MoveToEx(34,118)", "LineTo(26,20)",     // both ends cut
+       Strokes({"MoveToEx(14,61)",  "LineTo(17,58)",  "MoveToEx(14,59)",  "LineTo(17,62)",
+                "MoveToEx(15,60)",                    // cross, the pen left at the point
+                "MoveToEx(21,20)",  "LineTo(15,60)",  // cut at the top, drawn from the cut
+                "MoveToEx(34,118)", "LineTo(26,20)",  // both ends cut
                 "MoveToEx(34,120)", "LineTo(37,117)", "MoveToEx(34,118)", "LineTo(37,121)",
-                "MoveToEx(35,119)",                       // row 119 is on the plot
-                "MoveToEx(45,118)", "LineTo(55,90)",     // from below the clip box
-                "MoveToEx(54,91)", "LineTo(57,88)", "MoveToEx(54,89)", "LineTo(57,92)",
+                "MoveToEx(35,119)",                   // row 119 is on the plot
+                "MoveToEx(45,118)", "LineTo(55,90)",  // from below the clip box
+                "MoveToEx(54,91)",  "LineTo(57,88)",  "MoveToEx(54,89)",  "LineTo(57,92)",
                 "MoveToEx(55,90)"})},
       {"an unknown style draws nothing", 7, {}},
       {"nor does style 0", 0, {}},
@@ -148,20 +148,20 @@ TEST(BinPlotter, DenseStylesDrawWholeColumns) {
   };
   // Columns by right edge: 10 (left, not drawn) bin 0; 11 bins 1, 2; 12 bins 3, 4; 13 bins 5, 6;
   // 14 bin 7.
-  const Lines dense = Strokes({"MoveToEx(11,118)", "LineTo(11,19)", "MoveToEx(12,118)",
-                               "LineTo(12,109)", "MoveToEx(13,118)", "LineTo(13,89)",
-                               "MoveToEx(14,118)", "LineTo(14,79)"});
+  const Lines dense =
+      Strokes({"MoveToEx(11,118)", "LineTo(11,19)", "MoveToEx(12,118)", "LineTo(12,109)",
+               "MoveToEx(13,118)", "LineTo(13,89)", "MoveToEx(14,118)", "LineTo(14,79)"});
   const Case kCases[] = {
       {"bar", MGraph1::Bar, dense},
       {"filled bar", MGraph1::FilledBar, dense},
       {"line", MGraph1::Line, dense},
       // Columns by left edge: 10 bins 0, 1; 11 bins 2, 3; 12 bins 4, 5; 13 bins 6, 7.
       {"step", MGraph1::Step,
-       Strokes({"MoveToEx(11,60)", "LineTo(11,60)",    // the left column from left + 1
-                "MoveToEx(11,60)", "LineTo(11,19)",    // above the top: up to the edge
-                "MoveToEx(12,20)", "LineTo(12,119)",   // at the bottom: down to the last row
-                "MoveToEx(13,119)", "LineTo(13,79)",   // a riser from there
-                "MoveToEx(13,80)", "LineTo(14,80)",    //
+       Strokes({"MoveToEx(11,60)", "LineTo(11,60)",      // the left column from left + 1
+                "MoveToEx(11,60)", "LineTo(11,19)",      // above the top: up to the edge
+                "MoveToEx(12,20)", "LineTo(12,119)",     // at the bottom: down to the last row
+                "MoveToEx(13,119)", "LineTo(13,79)",     // a riser from there
+                "MoveToEx(13,80)", "LineTo(14,80)",      //
                 "MoveToEx(14,118)", "LineTo(14,79)"})},  // the closing side
   };
   for (const Case& c : kCases) {
@@ -185,10 +185,12 @@ Shape ShapeOf(const std::vector<platform::GdiRecord>& records) {
     if (r.call == platform::GdiCall::kMoveToEx) at = {r.args[0], r.args[1]};
     if (r.call != platform::GdiCall::kLineTo) continue;
     const POINT to{r.args[0], r.args[1]};
-    if (to.y == at.y) ++s.horizontals;
+    if (to.y == at.y)
+      ++s.horizontals;
     else if (to.x == at.x && at.y == 118 && s.verticalTops.count(at.x) == 0)
       s.verticalTops[at.x] = to.y + 1;
-    else ++s.others;
+    else
+      ++s.others;
     at = to;
   }
   return s;
@@ -234,9 +236,9 @@ TEST(BinPlotter, EdgeCases) {
     Fixture f(MGraph1::Step);
     f.bins.values = {60, 60};
     f.bins.originShift = -0.5;  // bin 0 from column 5
-    EXPECT_EQ(f.Draw(), Strokes({"MoveToEx(11,60)", "LineTo(15,60)", "MoveToEx(15,60)",
-                                 "LineTo(15,60)", "MoveToEx(15,60)", "LineTo(25,60)",
-                                 "MoveToEx(25,118)", "LineTo(25,59)"}));
+    EXPECT_EQ(f.Draw(),
+              Strokes({"MoveToEx(11,60)", "LineTo(15,60)", "MoveToEx(15,60)", "LineTo(15,60)",
+                       "MoveToEx(15,60)", "LineTo(25,60)", "MoveToEx(25,118)", "LineTo(25,59)"}));
   }
 }
 
@@ -329,7 +331,8 @@ TEST(BinPlotter, RefusalsThrowAndChangeNothing) {
   }
   FixedBins bins;
   plotter.SetData(&bins, 2, false);
-  class NotBinned : public MGraph1::PlotDataBase {} other;
+  class NotBinned : public MGraph1::PlotDataBase {
+  } other;
   try {
     plotter.SetData(&other, 3, true);
     ADD_FAILURE() << "a trace source was taken";

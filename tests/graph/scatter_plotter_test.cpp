@@ -113,47 +113,101 @@ TEST(XYCPlotter, EdgeCases) {
   const std::string red = "SelectObject(pen PS_SOLID 1 RGB(255,0,0))";
   const std::string green = "SelectObject(pen PS_SOLID 1 RGB(0,255,0))";
   const Case kCases[] = {
-      {"one colour on one pixel: one marker, the later index kept", {40, 40.5f}, {30, 30.2f},
-       {}, XYCPlotData::kMarkers, 1.0f, Join({{kBlack, kBluePen}, Cross(50, 50), {kRestored}}),
+      {"one colour on one pixel: one marker, the later index kept",
+       {40, 40.5f},
+       {30, 30.2f},
+       {},
+       XYCPlotData::kMarkers,
+       1.0f,
+       Join({{kBlack, kBluePen}, Cross(50, 50), {kRestored}}),
        {{{40, 30}, 1}}},
-      {"two colours on one pixel: two markers", {40, 40.5f}, {30, 30.2f}, {kRed, kGreen},
-       XYCPlotData::kMarkers, 1.0f,
+      {"two colours on one pixel: two markers",
+       {40, 40.5f},
+       {30, 30.2f},
+       {kRed, kGreen},
+       XYCPlotData::kMarkers,
+       1.0f,
        Join({{kBlack, red}, Cross(50, 50), {green}, Cross(50, 50), {kRestored}}),
        {{{40, 30}, 1}}},
-      {"a NaN y: a tick on the top edge, not in the map", {40}, {kNaN}, {},
-       XYCPlotData::kMarkers, 1.0f, {kBlack, kBluePen, "MoveToEx(48,20)", "LineTo(53,20)", kRestored},
+      {"a NaN y: a tick on the top edge, not in the map",
+       {40},
+       {kNaN},
+       {},
+       XYCPlotData::kMarkers,
+       1.0f,
+       {kBlack, kBluePen, "MoveToEx(48,20)", "LineTo(53,20)", kRestored},
        {}},
-      {"x not finite: off the plot", {kNaN, kInf, -kInf}, {30, 30, 30}, {},
-       XYCPlotData::kMarkers, 1.0f, {kBlack, kRestored}, {}},
-      {"the row bottom − 1 is off, the one above on", {40, 60}, {99, 98.9f}, {},
-       XYCPlotData::kMarkers, 1.0f, Join({{kBlack, kBluePen}, Cross(70, 118), {kRestored}}),
+      {"x not finite: off the plot",
+       {kNaN, kInf, -kInf},
+       {30, 30, 30},
+       {},
+       XYCPlotData::kMarkers,
+       1.0f,
+       {kBlack, kRestored},
+       {}},
+      {"the row bottom − 1 is off, the one above on",
+       {40, 60},
+       {99, 98.9f},
+       {},
+       XYCPlotData::kMarkers,
+       1.0f,
+       Join({{kBlack, kBluePen}, Cross(70, 118), {kRestored}}),
        {{{60, 98}, 1}}},
-      {"right edge off, left edge on", {200, 0}, {30, 30}, {}, XYCPlotData::kMarkers, 1.0f,
-       Join({{kBlack, kBluePen}, Cross(10, 50), {kRestored}}), {{{0, 30}, 1}}},
-      {"a pen two pixels wide: the cross one pixel shorter", {40}, {30}, {},
-       XYCPlotData::kMarkers, 2.0f,
+      {"right edge off, left edge on",
+       {200, 0},
+       {30, 30},
+       {},
+       XYCPlotData::kMarkers,
+       1.0f,
+       Join({{kBlack, kBluePen}, Cross(10, 50), {kRestored}}),
+       {{{0, 30}, 1}}},
+      {"a pen two pixels wide: the cross one pixel shorter",
+       {40},
+       {30},
+       {},
+       XYCPlotData::kMarkers,
+       2.0f,
        {"SelectObject(pen PS_SOLID 2 RGB(0,0,0))", "SelectObject(pen PS_SOLID 2 RGB(0,0,255))",
         "MoveToEx(48,52)", "LineTo(52,48)", "MoveToEx(48,48)", "LineTo(52,52)", kRestored},
        {{{40, 30}, 0}}},
-      {"without markers a pixel per visible point", {40, 41, 41.5f, 300}, {30, 31, 31.5f, 30},
-       {}, 0, 1.0f,
+      {"without markers a pixel per visible point",
+       {40, 41, 41.5f, 300},
+       {30, 31, 31.5f, 30},
+       {},
+       0,
+       1.0f,
        {kBlack, "SetPixel(50,50,RGB(0,0,255))", "SetPixel(51,51,RGB(0,0,255))", kRestored},
        {{{40, 30}, 0}, {{41, 31}, 2}}},
-      {"without markers a NaN y sets nothing", {40}, {kNaN}, {}, 0, 1.0f, {kBlack, kRestored},
+      {"without markers a NaN y sets nothing", {40}, {kNaN}, {}, 0, 1.0f, {kBlack, kRestored}, {}},
+      {"no map: every marker drawn, nothing recorded",
+       {40, 40},
+       {30, 30},
+       {},
+       XYCPlotData::kMarkers | XYCPlotData::kNoPixelMap,
+       1.0f,
+       Join({{kBlack, kBluePen}, Cross(50, 50), Cross(50, 50), {kRestored}}),
        {}},
-      {"no map: every marker drawn, nothing recorded", {40, 40}, {30, 30}, {},
-       XYCPlotData::kMarkers | XYCPlotData::kNoPixelMap, 1.0f,
-       Join({{kBlack, kBluePen}, Cross(50, 50), Cross(50, 50), {kRestored}}), {}},
-      {"lines: joined, cut at the top edge, drawn from the cut end", {20, 60, 100, 140},
-       {30, 30, -50, 30}, {}, XYCPlotData::kLines, 1.0f,
+      {"lines: joined, cut at the top edge, drawn from the cut end",
+       {20, 60, 100, 140},
+       {30, 30, -50, 30},
+       {},
+       XYCPlotData::kLines,
+       1.0f,
        {kBlack, "SetPixel(30,50,RGB(0,0,255))", kBluePen, "MoveToEx(30,50)", "LineTo(70,50)",
         "SetPixel(70,50,RGB(0,0,255))", "MoveToEx(85,20)", "LineTo(70,50)", "MoveToEx(135,20)",
         "LineTo(150,50)", "SetPixel(150,50,RGB(0,0,255))", kRestored},
        {{{20, 30}, 0}, {{60, 30}, 1}, {{140, 30}, 3}}},
-      {"lines: a NaN y is joined to nothing", {20, 40, 60}, {30, kNaN, 30}, {},
-       XYCPlotData::kLines | XYCPlotData::kMarkers, 1.0f,
-       Join({{kBlack, kBluePen}, Cross(30, 50), {"MoveToEx(48,20)", "LineTo(53,20)"},
-             Cross(70, 50), {kRestored}}),
+      {"lines: a NaN y is joined to nothing",
+       {20, 40, 60},
+       {30, kNaN, 30},
+       {},
+       XYCPlotData::kLines | XYCPlotData::kMarkers,
+       1.0f,
+       Join({{kBlack, kBluePen},
+             Cross(30, 50),
+             {"MoveToEx(48,20)", "LineTo(53,20)"},
+             Cross(70, 50),
+             {kRestored}}),
        {{{20, 30}, 0}, {{60, 30}, 2}}},
   };
   for (const Case& c : kCases) {
@@ -277,7 +331,8 @@ TEST(XYCPlotter, IntervalsAndFailures) {
   EXPECT_TRUE(f.Draw().empty());
   EXPECT_FALSE(f.plotter.dirty);
 
-  class NotPoints : public MGraph1::PlotDataBase {} other;
+  class NotPoints : public MGraph1::PlotDataBase {
+  } other;
   f.plotter.SetData(&other, 0, false);
   f.plotter.dirty = true;
   EXPECT_TRUE(f.Draw().empty());
@@ -365,31 +420,48 @@ TEST(XYCPlotter, EveryMarkerShapeIsPixelExact) {
   };
   const Case kCases[] = {
       {"filled up triangle", XYCPlotData::kFilledUpTriangle,
-       [](HDC dc, HBRUSH b) { FillPolygon(dc, b, {{50, 45}, {45, 55}, {55, 55}}); }},
+       [](HDC dc, HBRUSH b) {
+         FillPolygon(dc, b, {{50, 45}, {45, 55}, {55, 55}});
+       }},
       {"filled square", XYCPlotData::kFilledSquare,
        [](HDC dc, HBRUSH b) {
          const RECT r{45, 45, 55, 55};
          FillRect(dc, &r, b);
        }},
       {"filled diamond", XYCPlotData::kFilledDiamond,
-       [](HDC dc, HBRUSH b) { FillPolygon(dc, b, {{45, 50}, {50, 55}, {55, 50}, {50, 45}}); }},
+       [](HDC dc, HBRUSH b) {
+         FillPolygon(dc, b, {{45, 50}, {50, 55}, {55, 50}, {50, 45}});
+       }},
       {"filled down triangle", XYCPlotData::kFilledDownTriangle,
-       [](HDC dc, HBRUSH b) { FillPolygon(dc, b, {{50, 55}, {45, 45}, {55, 45}}); }},
+       [](HDC dc, HBRUSH b) {
+         FillPolygon(dc, b, {{50, 55}, {45, 45}, {55, 45}});
+       }},
       {"open up triangle", XYCPlotData::kOpenUpTriangle,
-       [](HDC dc, HBRUSH) { Strokes(dc, {{50, 46}, {46, 54}, {54, 54}, {50, 46}}); }},
+       [](HDC dc, HBRUSH) {
+         Strokes(dc, {{50, 46}, {46, 54}, {54, 54}, {50, 46}});
+       }},
       {"open square", XYCPlotData::kOpenSquare,
-       [](HDC dc, HBRUSH) { Strokes(dc, {{46, 54}, {54, 54}, {54, 46}, {46, 46}, {46, 54}}); }},
+       [](HDC dc, HBRUSH) {
+         Strokes(dc, {{46, 54}, {54, 54}, {54, 46}, {46, 46}, {46, 54}});
+       }},
       {"open diamond", XYCPlotData::kOpenDiamond,
-       [](HDC dc, HBRUSH) { Strokes(dc, {{45, 50}, {50, 55}, {55, 50}, {50, 45}, {45, 50}}); }},
+       [](HDC dc, HBRUSH) {
+         Strokes(dc, {{45, 50}, {50, 55}, {55, 50}, {50, 45}, {45, 50}});
+       }},
       {"open down triangle", XYCPlotData::kOpenDownTriangle,
-       [](HDC dc, HBRUSH) { Strokes(dc, {{50, 54}, {46, 46}, {54, 46}, {50, 54}}); }},
+       [](HDC dc, HBRUSH) {
+         Strokes(dc, {{50, 54}, {46, 46}, {54, 46}, {50, 54}});
+       }},
       {"cross", 0,
        [](HDC dc, HBRUSH) {
          Strokes(dc, {{48, 52}, {53, 47}});
          Strokes(dc, {{48, 48}, {53, 53}});
        }},
-      {"the first shape in table order wins", XYCPlotData::kOpenSquare | XYCPlotData::kFilledDiamond,
-       [](HDC dc, HBRUSH b) { FillPolygon(dc, b, {{45, 50}, {50, 55}, {55, 50}, {50, 45}}); }},
+      {"the first shape in table order wins",
+       XYCPlotData::kOpenSquare | XYCPlotData::kFilledDiamond,
+       [](HDC dc, HBRUSH b) {
+         FillPolygon(dc, b, {{45, 50}, {50, 55}, {55, 50}, {50, 45}});
+       }},
   };
   for (const Case& c : kCases) {
     const auto drawn = Set(DrawShape(c.flags));
@@ -448,14 +520,15 @@ graph_test::Pixels DrawLegendAndErrorBox(Points& points) {
 TEST(XYCPlotter, TheLegendAndTheErrorBoxMatchTheirGoldenPicture) {
   Points points;
   const graph_test::Pixels drawn = DrawLegendAndErrorBox(points);
-  const graph_test::Pixels golden = graph_test::ReadPng(graph_test::GoldenPath("scatter_legend.png"));
+  const graph_test::Pixels golden =
+      graph_test::ReadPng(graph_test::GoldenPath("scatter_legend.png"));
   ASSERT_EQ(golden.width, drawn.width) << "golden picture missing or of another size";
   ASSERT_EQ(golden.height, drawn.height);
   // The legend's font on an image DC (9 points at 96 dpi) gives the text column:
   // x0 + trunc(r / 2 + 15 × average width), r = trunc(1.5 × height).
   HDC probe = platform::CreateImageDC(10, 10);
-  HFONT font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           0, 0, 34, u"MS Shell Dlg 2");
+  HFONT font = CreateFontW(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, 0,
+                           0, 34, u"MS Shell Dlg 2");
   HGDIOBJ old = SelectObject(probe, font);
   TEXTMETRICW tm{};
   GetTextMetricsW(probe, &tm);
@@ -482,9 +555,9 @@ TEST(XYCPlotter, TheLegendAndTheErrorBoxMatchTheirGoldenPicture) {
         continue;
       }
       ++textPixels;
-      const int d = std::max({std::abs(GetRValue(a) - GetRValue(b)),
-                              std::abs(GetGValue(a) - GetGValue(b)),
-                              std::abs(GetBValue(a) - GetBValue(b))});
+      const int d =
+          std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                    std::abs(GetBValue(a) - GetBValue(b))});
       if (d > 64) ++textDiffering;
     }
   }
