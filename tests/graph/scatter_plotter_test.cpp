@@ -566,3 +566,30 @@ TEST(XYCPlotter, TheLegendAndTheErrorBoxMatchTheirGoldenPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XYCPlotter, TheLegendFontIsMsShellDlg2AtNinePoints) {
+  Fixture f;
+  f.points.x = {40};
+  f.points.y = {30};
+  f.points.flags = XYCPlotData::kMarkers | XYCPlotData::kLegend;
+  f.points.legendRow = 1;
+  f.points.seriesLabel = u"Unit 3";
+  const Lines lines = f.Draw();
+  // 9 points at 96 dpi are 12 pixels; the recording DC's text cell is then 12 high and every
+  // character 6 wide: row height 18, line length 90, text column 99, text offset 6.
+  const Lines legend(lines.begin() + 6, lines.end());
+  EXPECT_EQ(legend, (Lines{"SelectObject(font \"MS Shell Dlg 2\" 12 400 esc 0)",
+                           "SetTextAlign(TA_LEFT|TA_TOP)", "MoveToEx(29,38)", "LineTo(101,38)",
+                           "TextOutW(110,32,\"Unit 3\")", "MoveToEx(63,40)", "LineTo(68,35)",
+                           "MoveToEx(63,36)", "LineTo(68,41)", "SetTextAlign(TA_LEFT|TA_TOP)",
+                           "SelectObject(font \"System\" 16 700 esc 0)", kRestored}));
+  EXPECT_EQ(f.points.legendLeft, 11);
+  EXPECT_EQ(f.points.legendRight, 11 + static_cast<int>(6 * 6 * 1.3) + 99);
+  EXPECT_EQ(f.points.legendTop, 32);
+  EXPECT_EQ(f.points.legendBottom, 50);
+  EXPECT_EQ(f.points.legendRowHeight, 18);
+}
+
+}  // namespace
