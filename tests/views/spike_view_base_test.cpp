@@ -12,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,10 +307,11 @@ class Grip : public neuvane_test::SpikeDocOverHost {
  protected:
   void SetUp() override {
     SpikeDocOverHost::SetUp();
-    frameWindow.Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    frameWindow.Attr.W = 640;
-    frameWindow.Attr.H = 480;
-    auto* client = new TWindow(&frameWindow, u"Client");
+    frame = std::make_unique<TWindow>(nullptr, u"Frame");
+    frame->Attr.Style = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
+    frame->Attr.W = 640;
+    frame->Attr.H = 480;
+    auto* client = new TWindow(frame.get(), u"Client");
     client->Attr.Style = WS_CHILD | WS_VISIBLE;
     client->Attr.W = 600;
     client->Attr.H = 400;
@@ -317,11 +319,12 @@ class Grip : public neuvane_test::SpikeDocOverHost {
     view->Attr.Style = WS_CHILD | WS_VISIBLE;
     view->Attr.W = 300;
     view->Attr.H = 200;
-    ASSERT_TRUE(frameWindow.Create());
+    ASSERT_TRUE(frame->Create());
     ASSERT_TRUE(view->GetHandle());
   }
   void TearDown() override {
-    frameWindow.Destroy();
+    // The views go before their document, as the host closes them.
+    frame.reset();
     SpikeDocOverHost::TearDown();
   }
 
@@ -335,7 +338,7 @@ class Grip : public neuvane_test::SpikeDocOverHost {
     return lines;
   }
 
-  TWindow frameWindow{nullptr, u"Frame"};
+  std::unique_ptr<TWindow> frame;
   TestView* view = nullptr;  // the client's child, deleted with it
 };
 
@@ -351,7 +354,7 @@ TEST_F(Grip, IsDrawnInTheCornerOrFilledFlatUnderAMaximisedFrame) {
   ASSERT_FALSE(grip.empty());
   EXPECT_EQ(Painted(), grip);
 
-  ShowWindow(frameWindow.GetHandle(), SW_SHOWMAXIMIZED);
+  ShowWindow(frame->GetHandle(), SW_SHOWMAXIMIZED);
   ASSERT_TRUE(view->FrameMaximised());
   const HDC flat = platform::CreateRecordingDC();
   FillRect(flat, &square, GetSysColorBrush(COLOR_BTNFACE));
@@ -378,7 +381,7 @@ TEST_F(Grip, HitTestAnswersBottomRightInsideTheGripOnly) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    ShowWindow(frameWindow.GetHandle(), c.maximised ? SW_SHOWMAXIMIZED : SW_RESTORE);
+    ShowWindow(frame->GetHandle(), c.maximised ? SW_SHOWMAXIMIZED : SW_RESTORE);
     POINT screen = c.client;
     ClientToScreen(view->GetHandle(), &screen);
     EXPECT_EQ(SendMessageW(view->GetHandle(), WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)),
