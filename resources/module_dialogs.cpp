@@ -24,7 +24,8 @@ DialogTemplate Dialog(const char16_t* title, SHORT width, SHORT height) {
 }
 
 void AddOkCancel(DialogTemplate& dialog, SHORT x, SHORT y) {
-  dialog.items.push_back({IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {x, y, 50, 14}});
+  dialog.items.push_back(
+      {IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {x, y, 50, 14}});
   dialog.items.push_back(
       {IDCANCEL, u"Button", u"Cancel", kButtonStyle, 0, {static_cast<SHORT>(x + 55), y, 50, 14}});
 }
@@ -33,7 +34,8 @@ DialogTemplate BinSizeTemplate() {
   DialogTemplate dialog = Dialog(u"Set Bin Size", 153, 50);
   dialog.items.push_back({IDC_STATIC, u"Static", u"Bin size:", SS_LEFT, 0, {7, 9, 35, 8}});
   dialog.items.push_back({DialogId::kBinWidthEdit, u"Edit", u"", kEditStyle, 0, {45, 7, 60, 12}});
-  dialog.items.push_back({DialogId::kBinUnitsText, u"Static", u"unit", SS_LEFT, 0, {109, 9, 37, 8}});
+  dialog.items.push_back(
+      {DialogId::kBinUnitsText, u"Static", u"unit", SS_LEFT, 0, {109, 9, 37, 8}});
   AddOkCancel(dialog, 41, 29);
   return dialog;
 }
@@ -80,8 +82,12 @@ DialogTemplate StatisticsTemplate() {
   for (int k = 0; k < 7; ++k) {
     const SHORT x = k < 3 ? 7 : 80;
     const SHORT y = static_cast<SHORT>(7 + 14 * (k < 3 ? k : k - 3));
-    dialog.items.push_back({DialogId::kStatisticBoxes[k], u"Button", names[k],
-                            WS_TABSTOP | BS_AUTOCHECKBOX, 0, {x, y, 66, 10}});
+    dialog.items.push_back({DialogId::kStatisticBoxes[k],
+                            u"Button",
+                            names[k],
+                            WS_TABSTOP | BS_AUTOCHECKBOX,
+                            0,
+                            {x, y, 66, 10}});
   }
   AddOkCancel(dialog, 41, 85);
   return dialog;

@@ -16,7 +16,8 @@ constexpr char16_t kAnalysisViewTitle[] = u"Neuvane Analysis View";
 // words substituted.
 QMK::String ModuleText(unsigned id) {
   QMK::String text;
-  const HMODULE module = platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ModuleText));
+  const HMODULE module =
+      platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ModuleText));
   LoadResourceString(&text, module, id, true);
   return text;
 }
@@ -40,12 +41,22 @@ void AnalysisView::GoToPage(int32_t page) {
 }
 
 const char16_t* AmplitudeHistogramView::GetViewName() { return u"Amplitude Histogram View"; }
-QMK::String AmplitudeHistogramView::GetCopyMenuText() { return TextOnce<StringId::kCopyAmplitudeView>(); }
-QMK::String AmplitudeHistogramView::GetPrintMenuText() { return TextOnce<StringId::kPrintAmplitudeView>(); }
+QMK::String AmplitudeHistogramView::GetCopyMenuText() {
+  return TextOnce<StringId::kCopyAmplitudeView>();
+}
+QMK::String AmplitudeHistogramView::GetPrintMenuText() {
+  return TextOnce<StringId::kPrintAmplitudeView>();
+}
 
-const char16_t* InterSpikeIntervalView::GetViewName() { return u"Interspike Interval Histogram View"; }
-QMK::String InterSpikeIntervalView::GetCopyMenuText() { return TextOnce<StringId::kCopyIntervalView>(); }
-QMK::String InterSpikeIntervalView::GetPrintMenuText() { return TextOnce<StringId::kPrintIntervalView>(); }
+const char16_t* InterSpikeIntervalView::GetViewName() {
+  return u"Interspike Interval Histogram View";
+}
+QMK::String InterSpikeIntervalView::GetCopyMenuText() {
+  return TextOnce<StringId::kCopyIntervalView>();
+}
+QMK::String InterSpikeIntervalView::GetPrintMenuText() {
+  return TextOnce<StringId::kPrintIntervalView>();
+}
 
 const char16_t* RateMeterView::GetViewName() { return u"Rate Meter View"; }
 QMK::String RateMeterView::GetCopyMenuText() { return TextOnce<StringId::kCopyRateMeterView>(); }
@@ -56,16 +67,28 @@ QMK::String PSTHView::GetCopyMenuText() { return TextOnce<StringId::kCopyPsthVie
 QMK::String PSTHView::GetPrintMenuText() { return TextOnce<StringId::kPrintPsthView>(); }
 
 const char16_t* AutoCorrelationView::GetViewName() { return u"Autocorrelation Histogram View"; }
-QMK::String AutoCorrelationView::GetCopyMenuText() { return TextOnce<StringId::kCopyAutocorrelationView>(); }
-QMK::String AutoCorrelationView::GetPrintMenuText() { return TextOnce<StringId::kPrintAutocorrelationView>(); }
+QMK::String AutoCorrelationView::GetCopyMenuText() {
+  return TextOnce<StringId::kCopyAutocorrelationView>();
+}
+QMK::String AutoCorrelationView::GetPrintMenuText() {
+  return TextOnce<StringId::kPrintAutocorrelationView>();
+}
 
 const char16_t* CrossCorrelationView::GetViewName() { return u"Cross-correlation Histogram View"; }
-QMK::String CrossCorrelationView::GetCopyMenuText() { return TextOnce<StringId::kCopyCrossCorrelationView>(); }
-QMK::String CrossCorrelationView::GetPrintMenuText() { return TextOnce<StringId::kPrintCrossCorrelationView>(); }
+QMK::String CrossCorrelationView::GetCopyMenuText() {
+  return TextOnce<StringId::kCopyCrossCorrelationView>();
+}
+QMK::String CrossCorrelationView::GetPrintMenuText() {
+  return TextOnce<StringId::kPrintCrossCorrelationView>();
+}
 
 const char16_t* DiscriminatorViewEx::GetViewName() { return u"Neuvane Discriminator View"; }
-QMK::String DiscriminatorViewEx::GetCopyMenuText() { return TextOnce<StringId::kCopyDiscriminatorView>(); }
-QMK::String DiscriminatorViewEx::GetPrintMenuText() { return TextOnce<StringId::kPrintDiscriminatorView>(); }
+QMK::String DiscriminatorViewEx::GetCopyMenuText() {
+  return TextOnce<StringId::kCopyDiscriminatorView>();
+}
+QMK::String DiscriminatorViewEx::GetPrintMenuText() {
+  return TextOnce<StringId::kPrintDiscriminatorView>();
+}
 
 DiscriminatorViewEx::DiscriminatorViewEx(TWindow* parent, IDocViewClass* viewClass,
                                          IDocView2* hostView, IHostDocument* document,

@@ -10,7 +10,8 @@ namespace {
 SpikeDoc* FindSpikeDoc(IHostDocument* document) {
   ISpikeDocInterface* marker = nullptr;
   if (!document ||
-      FAILED(document->QueryInterface(ISpikeDocInterface::kIid, reinterpret_cast<void**>(&marker))) ||
+      FAILED(
+          document->QueryInterface(ISpikeDocInterface::kIid, reinterpret_cast<void**>(&marker))) ||
       !marker)
     return nullptr;
   // Kept without the reference: the document outlives its views.
@@ -25,8 +26,7 @@ SpikeViewBase::SpikeViewBase(TWindow* parent, IDocViewClass* viewClass, IDocView
     : ViewBase(parent, viewClass, hostView, document, title, module),
       document_(FindSpikeDoc(document)) {}
 
-SpikeViewBase::SpikeViewBase()
-    : ViewBase(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {}
+SpikeViewBase::SpikeViewBase() : ViewBase(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) {}
 
 SpikeViewBase::~SpikeViewBase() {
   // A window destroyed with its object never reaches the derived CleanupWindow, which would
@@ -44,9 +44,7 @@ QMK::String SpikeViewBase::GetCopyMenuText() { return QMK::String(); }
 QMK::String SpikeViewBase::GetPrintMenuText() { return QMK::String(); }
 
 HRESULT SpikeViewBase::OnSamplingStarted(IUnknown*) { return E_NOTIMPL; }
-HRESULT SpikeViewBase::OnBlockStarted(uint32_t, IUnknown*, uint64_t, int32_t) {
-  return E_NOTIMPL;
-}
+HRESULT SpikeViewBase::OnBlockStarted(uint32_t, IUnknown*, uint64_t, int32_t) { return E_NOTIMPL; }
 HRESULT SpikeViewBase::OnSamplesAdded(int32_t) { return E_NOTIMPL; }
 HRESULT SpikeViewBase::OnSamplingInfo(IUnknown*) { return E_NOTIMPL; }
 HRESULT SpikeViewBase::QueryOnlineSetting() { return E_NOTIMPL; }

@@ -26,8 +26,8 @@ constexpr std::array<COLORREF, 37> kTableB = {
     0xFF6A7D, 0xFF6AB5, 0xB5B5B5, 0x8A8A8A, 0x555555,
 };
 // Neighbouring unit ids take far-apart hues of the first 18 colours.
-constexpr std::array<uint16_t, 18> kOrderB = {0, 10, 5, 14, 11, 7, 2, 12, 6,
-                                              1, 9,  4, 15, 13, 8, 16, 3, 17};
+constexpr std::array<uint16_t, 18> kOrderB = {0, 10, 5, 14, 11, 7, 2,  12, 6,
+                                              1, 9,  4, 15, 13, 8, 16, 3,  17};
 
 using Configuration = UnitColourPalette::Configuration;
 
@@ -71,8 +71,8 @@ void UnitColourPalette::Setup(bool mode) {
 
 void UnitColourPalette::SetupAtDepth(bool mode, int bitsPerPixel) {
   const Configuration* chosen = bitsPerPixel <= 8 ? &kPaletteDisplay
-                                : mode             ? &kTableAColours
-                                                   : &kStartUp;
+                                : mode            ? &kTableAColours
+                                                  : &kStartUp;
   configuration_.store(chosen);
   mode_.store(chosen->modeKept);
   initialised_.store(true);

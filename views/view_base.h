@@ -30,14 +30,14 @@ class ViewBase : public TWindow, public ZEBCppEventHandler, public QMK::CComObje
   // The window is made with (parent, title, module). viewClass, hostView and document are
   // kept without references: the host view object holds the first and the last and outlives
   // the window, which it made.
-  ViewBase(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
-           IHostDocument* document, LPCWSTR title, TModule* module);
+  ViewBase(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView, IHostDocument* document,
+           LPCWSTR title, TModule* module);
   ~ViewBase() override;
 
   // Both bases have these names: the window's messages and the framework's.
   using TWindow::HandleMessage;
-  using ZEBCppEventHandler::HandleMessage;
   using TWindow::SendMessage;
+  using ZEBCppEventHandler::HandleMessage;
   using ZEBCppEventHandler::SendMessage;
 
   // The texts of the host's Copy and Print commands for this view.

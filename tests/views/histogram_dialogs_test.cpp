@@ -36,8 +36,7 @@ uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 // The dialogs' templates under this program, and numbers in the en-US locale.
 void Start() {
   kymora::RegisterHostStrings();
-  RegisterModuleDialogs(
-      platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&Start)));
+  RegisterModuleDialogs(platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&Start)));
   platform::SetLocaleValuesForTesting(*platform::FindLocaleValues("en-US"));
   LocaleInfo::Instance();
   platform::ClearMessageBoxRecords();
@@ -127,10 +126,11 @@ TEST(BinSizeDialog, ShowsTheWidthAndUnitsRefusesWidthsBelowTheRangeAndGivesBackA
       double copy = width;
       Neuvane::BinSizeDialog dialog(nullptr, &copy, QMK::String(u"ms"));
       std::u16string units;
-      EXPECT_EQ(Execute(dialog, [&](HWND d) {
-                  units = Text(d, id::kBinUnitsText);
-                  PressOk(d);
-                }),
+      EXPECT_EQ(Execute(dialog,
+                        [&](HWND d) {
+                          units = Text(d, id::kBinUnitsText);
+                          PressOk(d);
+                        }),
                 IDOK);
       EXPECT_EQ(units, u"ms");
       EXPECT_EQ(Bits(copy), Bits(width)) << width;
@@ -142,11 +142,8 @@ TEST(BinSizeDialog, ShowsTheWidthAndUnitsRefusesWidthsBelowTheRangeAndGivesBackA
       double width;
     };
     const Case kCases[] = {
-        {u"1e-8", false, 0},
-        {u"0", false, 0},
-        {u"abc", false, 0},
-        {u"1e-7", true, 1e-7},
-        {u"0.25", true, 0.25},
+        {u"1e-8", false, 0},   {u"0", false, 0},      {u"abc", false, 0},
+        {u"1e-7", true, 1e-7}, {u"0.25", true, 0.25},
     };
     for (const Case& c : kCases) {
       SCOPED_TRACE(platform::Utf16ToUtf8(c.typed));
@@ -281,7 +278,8 @@ TEST(PagingDialog, OkWritesTheCheckedModesParameterAndClampsTheRecord) {
         {"no paging keeps the other three whatever the edits hold",
          {Neuvane::kPagingByDuration, 4, 2.5, 6, 0.5},
          id::kNoPagingRadio,
-         {{id::kBlocksPerPageEdit, u"99"}, {id::kFixedDurationEdit, u"7"},
+         {{id::kBlocksPerPageEdit, u"99"},
+          {id::kFixedDurationEdit, u"7"},
           {id::kSweepsPerPageEdit, u"0"}},
          {Neuvane::kNoPaging, 4, 2.5, 6, 0.5}},
         {"blocks per page",

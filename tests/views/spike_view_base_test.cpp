@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -58,8 +58,8 @@ class TestView : public SpikeViewBase {
   static constexpr const auto& kRequiredInterfaces = Neuvane::kViewRequiredInterfaces;
   static const char16_t* GetViewName() { return u"Test View"; }
 
-  TestView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
-           IHostDocument* document, TModule* module)
+  TestView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView, IHostDocument* document,
+           TModule* module)
       : SpikeViewBase(parent, viewClass, hostView, document, u"Test Window", module) {}
 
   QMK::String GetCopyMenuText() override { return QMK::String(u"Copy Test View"); }
@@ -94,7 +94,9 @@ const EventTableEntry TestView::kTable[] = {
 
 using TestViewClass = ZEBOwlDocViewClass<ZEBOwlDocView<TestView>>;
 
-HMODULE ProgramModule() { return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ProgramModule)); }
+HMODULE ProgramModule() {
+  return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ProgramModule));
+}
 
 // The module's share of the test process: its strings, the test view's class registered with
 // the framework once.
@@ -206,8 +208,7 @@ TEST_F(OpenedView, AnswersTheCopyAndPrintCommandStates) {
       {"Spanish, the views' own texts", kSpanish, false, u"Print Test View...",
        u"Print Test View..."},
       {"Spanish, &Print further on", kSpanish, true, u"Test &Print", u"Test &Print"},
-      {"English, a leading &Print", kEnglish, true, u"&Print Test View...",
-       u"&Print Test View..."},
+      {"English, a leading &Print", kEnglish, true, u"&Print Test View...", u"&Print Test View..."},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -393,8 +394,8 @@ TEST_F(Grip, HitTestAnswersBottomRightInsideTheGripOnly) {
 template <class View>
 class Made : public View {
  public:
-  using View::View;
   using View::EnterViewTable;
+  using View::View;
 };
 
 TEST_F(OpenedView, TheSevenViewsTakeTheirNamesTextsAndTitles) {
@@ -448,8 +449,8 @@ TEST_F(OpenedView, TheSevenViewsTakeTheirNamesTextsAndTitles) {
 }
 
 TEST_F(OpenedView, AViewThatGoesLeavesItsDocumentsTable) {
-  auto* rateMeter = new Made<Neuvane::RateMeterView>(nullptr, nullptr, nullptr,
-                                                     view->HostDocument(), nullptr);
+  auto* rateMeter =
+      new Made<Neuvane::RateMeterView>(nullptr, nullptr, nullptr, view->HostDocument(), nullptr);
   rateMeter->EnterViewTable();
   EXPECT_EQ(doc->views[Neuvane::kRateMeterKind].view, rateMeter);
   EXPECT_TRUE(doc->views[Neuvane::kRateMeterKind].registered);
