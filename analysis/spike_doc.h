@@ -115,6 +115,9 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // RefreshView(): rebuilds a view from the stored analysis (the Rate Meter by analysing the
   // current channel again, when forced or due).
   void RefreshView(SpikeViewBase* view, bool force);
+  // GetDocumentName(): the host document's name, asked of its ICustomDocument; empty when
+  // it has none or gives none.
+  QMK::String GetDocumentName();
   // AnalyzeCurrentChannel(): the analysis of the current channel over its range; not built
   // yet, so it analyses nothing.
   void AnalyzeCurrentChannel() {}

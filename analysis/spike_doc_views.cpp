@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/spike_doc.h"
+#include "platform/com/oleauto.h"
 #include "views/analysis_view.h"
 #include "views/unit_display_info.h"
 
@@ -20,6 +21,18 @@ ViewKind SpikeDoc::ViewKindOf(const SpikeViewBase* view) {
   if (dynamic_cast<const AutoCorrelationView*>(view)) return kAutoCorrelationKind;
   if (dynamic_cast<const CrossCorrelationView*>(view)) return kCrossCorrelationKind;
   return kNoAnalysisView;
+}
+
+QMK::String SpikeDoc::GetDocumentName() {
+  IKymoDataDocument* host = DataDocument();
+  ComPtr<ICustomDocument> named;
+  if (!host || FAILED(host->QueryInterface(ICustomDocument::kIid, named.OutVoid())) || !named)
+    return QMK::String();
+  BSTR name = nullptr;
+  QMK::String text;
+  if (SUCCEEDED(named->GetName(&name)) && name) text = QMK::String(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
 }
 
 void SpikeDoc::SetViewEntry(int32_t kind, bool registered, SpikeViewBase* view) {

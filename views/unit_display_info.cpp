@@ -11,7 +11,7 @@ UnitDisplayInfo UnitDisplayInfo::ForUnit(int32_t unitId) {
   UnitDisplayInfo info;
   info.unitId = unitId;
   info.colourIndex = palette.ColourIndexOf(unitId);
-  info.colour = palette.colours[static_cast<size_t>(info.colourIndex)];
+  info.colour = palette.ColourForIndex(unitId);
   // In 64 bits: the id of a damaged stream may be INT32_MAX.
   const std::string number = std::to_string(int64_t{unitId} + 1);
   info.name = QMK::String(u"Unit ");

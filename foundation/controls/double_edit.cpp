@@ -179,12 +179,16 @@ DoubleEdit::DoubleEdit(TWindow* parent, int resourceId, double min, double max)
 }
 
 void DoubleEdit::SetValue(double value) {
-  SetText(FormatEditValue(value, precision_).CStr());
+  const QMK::String text = FormatEditValue(value, precision_);
+  SetText(text.CStr());
+  // Kept as the control holds it, so that a text the control shortened never matches.
+  written_ = Written{GetText(), value};
 }
 
 double DoubleEdit::GetValue() const {
   // The whole text, as the validator checked it: a number is never cut short.
   const std::u16string text = GetText();
+  if (written_ && text == written_->text) return written_->value;
   const EditNumber number = ScanEditNumber(text, LocaleInfo::Instance().NumberDecimalPoint());
   return RoundEditValue(number.value, precision_);
 }

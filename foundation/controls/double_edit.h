@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "foundation/qmk_string.h"
@@ -88,7 +90,8 @@ class ValidatingEdit : public TEdit {
 };
 
 // DoubleEdit: an edit field for one floating-point value, written with nine significant
-// digits and read back rounded to about as many.
+// digits and read back rounded to about as many. A value it was given comes back exactly
+// while its text stands as it was written.
 class DoubleEdit : public ValidatingEdit {
  public:
   // Without a validator.
@@ -98,13 +101,22 @@ class DoubleEdit : public ValidatingEdit {
 
   // SetValue(): the value as the control's text (FormatEditValue).
   void SetValue(double value);
-  // GetValue(): the whole text read as a number in the streams' decimal point and rounded
-  // (RoundEditValue); 0 for a text without a number.
+  // GetValue(): the value SetValue last wrote, bit for bit, while the control's text is still
+  // the text it wrote; otherwise the whole text read as a number in the streams' decimal
+  // point and rounded (RoundEditValue), 0 for a text without a number.
   double GetValue() const;
 
   // Significant digits; below 1 (as both constructors leave it) means nine.
   int GetPrecision() const { return precision_; }
 
  private:
+  // What SetValue wrote: nine digits do not give every double back (0.1 + 0.2, 1/3), and a
+  // dialog closed without an edit must not change the value it showed.
+  struct Written {
+    std::u16string text;
+    double value;
+  };
+
   int32_t precision_ = 0;
+  std::optional<Written> written_;
 };

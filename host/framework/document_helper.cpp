@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "host/framework/framework_object.h"
+#include "host/framework/host_colours.h"
 #include "host/framework/host_subject.h"
 #include "platform/com/codepage.h"
 #include "platform/gdi/gdi.h"
@@ -375,7 +376,10 @@ HRESULT HostPrintService::CanPrint(VARIANT_BOOL* out) {
   }
 }
 
-HRESULT HostPrintService::Invoke() { return E_NOTIMPL; }
+HRESULT HostPrintService::Invoke() {
+  CountPrintSetupRequest();
+  return E_NOTIMPL;
+}
 
 HRESULT DocumentSite::GetPrintService(IHostPrintService** out) {
   if (!out) return E_POINTER;
@@ -386,6 +390,10 @@ HRESULT DocumentSite::GetPrintService(IHostPrintService** out) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+HRESULT DocumentSite::GetColour(uint32_t index, COLORREF* colour) {
+  return AnswerHostColour(index, colour);
 }
 
 HRESULT DocumentSite::OpenHelpFile(IQMKString* fileName) {

@@ -15,6 +15,7 @@
 #include "host/framework/host_documents.h"
 #include "host/framework/own_class_object.h"
 #include "platform/com/com_object.h"
+#include "sdk/host_colours.h"
 #include "sdk/zeb_document.h"
 #include "sdk/zeb_document_site.h"
 #include "sdk/zeb_view.h"
@@ -28,6 +29,7 @@ ComPtr<IZEBCommandHandler> OpenViewCommandHandler(IDocView2* view);
 // What the sites and print services were asked and drew (host_documents.cpp keeps it).
 void RecordHelpRequest(const std::u16string& fileName);
 void CountPrintRequest();
+void CountPrintSetupRequest();
 void RecordPreview(PrintPreview preview);
 
 // HostPrintService: prints to the profile's default printer (win.ini "windows", "device"),
@@ -46,16 +48,20 @@ class HostPrintService final : public platform::ComObject<HostPrintService, IHos
   HRESULT Preview(IZEBPrintout* printout) override;
   // VARIANT_TRUE exactly when the profile names a default printer that can be opened.
   HRESULT CanPrint(VARIANT_BOOL* out) override;
-  // There is no print set-up dialog: E_NOTIMPL.
+  // There is no print set-up dialog: the request is counted (zeb::PrintSetupRequests) and
+  // answered E_NOTIMPL.
   HRESULT Invoke() override;
 };
 
-// DocumentSite: one per framework document, living as long as it.
-class DocumentSite final : public platform::ComObject<DocumentSite, IDocumentSite> {
+// DocumentSite: one per framework document, living as long as it; also the document's colour
+// service (host_colours.h).
+class DocumentSite final
+    : public platform::ComObject<DocumentSite, IDocumentSite, IHostColourService> {
  public:
   HRESULT GetPrintService(IHostPrintService** out) override;
   // Help has no viewer here: the request is recorded (zeb::HelpRequests) and answered S_OK.
   HRESULT OpenHelpFile(IQMKString* fileName) override;
+  HRESULT GetColour(uint32_t index, COLORREF* colour) override;
 };
 
 class FrameworkDocument final : public platform::ComObject<FrameworkDocument, IHostDocument,

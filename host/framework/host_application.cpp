@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "host/framework/host_colours.h"
 #include "host/strings/host_string.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/com_object.h"
@@ -41,7 +42,9 @@ class Settings final : public platform::ComObject<Settings, IApplicationSettings
   }
 };
 
-class Application final : public platform::ComObject<Application, IHostApplication> {
+// The application object is the colour service of the host as a whole (host_colours.h).
+class Application final
+    : public platform::ComObject<Application, IHostApplication, IHostColourService> {
  public:
   // The application's own reference keeps callers' releases from freeing the member.
   Application() { settings_.AddRef(); }
@@ -56,6 +59,9 @@ class Application final : public platform::ComObject<Application, IHostApplicati
     *out = &settings_;
     settings_.AddRef();
     return S_OK;
+  }
+  HRESULT GetColour(uint32_t index, COLORREF* colour) override {
+    return AnswerHostColour(index, colour);
   }
   HRESULT GetVersionReportState(uint32_t, int32_t* first, int32_t* second) override {
     if (!first || !second) return E_POINTER;

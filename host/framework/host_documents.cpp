@@ -15,6 +15,7 @@ struct Requests {
   std::mutex mutex;
   std::vector<std::u16string> help;
   std::atomic<size_t> prints{0};
+  std::atomic<size_t> printSetups{0};
   std::u16string printOutput;  // empty: named after the printout
   PrintPreview preview;
 };
@@ -33,6 +34,8 @@ void RecordHelpRequest(const std::u16string& fileName) {
 }
 
 void CountPrintRequest() { ++TheRequests().prints; }
+
+void CountPrintSetupRequest() { ++TheRequests().printSetups; }
 
 void RecordPreview(PrintPreview preview) {
   Requests& requests = TheRequests();
@@ -143,11 +146,14 @@ std::vector<std::u16string> HelpRequests() {
 
 size_t PrintRequests() { return TheRequests().prints.load(); }
 
+size_t PrintSetupRequests() { return TheRequests().printSetups.load(); }
+
 void ClearDocumentRequests() {
   Requests& requests = TheRequests();
   std::lock_guard lock(requests.mutex);
   requests.help.clear();
   requests.prints = 0;
+  requests.printSetups = 0;
   requests.preview = PrintPreview{};
 }
 

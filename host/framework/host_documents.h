@@ -85,8 +85,10 @@ ZEB_API std::vector<std::u16string> HelpRequests();
 // PrintRequests(): the print and preview requests the print services were handed, whatever
 // came of them.
 ZEB_API size_t PrintRequests();
-// ClearDocumentRequests(): forgets the help and print requests and the last preview; the
-// output path stays.
+// PrintSetupRequests(): how often a print service was asked for its print set-up (Invoke).
+ZEB_API size_t PrintSetupRequests();
+// ClearDocumentRequests(): forgets the help, print and print set-up requests and the last
+// preview; the output path stays.
 ZEB_API void ClearDocumentRequests();
 
 }  // namespace zeb

@@ -463,6 +463,9 @@ BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 BOOL IsZoomed(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
+// CloseWindow(): minimises the window (it is not destroyed); FALSE for a handle that is not a
+// window.
+BOOL CloseWindow(HWND hwnd);
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);

@@ -387,6 +387,15 @@ BOOL IsIconic(HWND hwnd) {
   return (static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)) & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
+BOOL CloseWindow(HWND hwnd) {
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  ShowWindow(hwnd, SW_MINIMIZE);
+  return TRUE;
+}
+
 BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
   if (!placement) return FALSE;
   State& state = TheState();

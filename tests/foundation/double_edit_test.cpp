@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "foundation/locale_info.h"
 #include "tests/foundation/child_process.h"
 #include "host/texts/host_strings.h"
+#include "platform/com/codepage.h"
 #include "platform/win32/locale_info.h"
 #include "platform/win32/message_box.h"
 #include "platform/owl/application.h"
@@ -330,6 +333,44 @@ TEST_F(DoubleEditField, ReadsTheWholeTextRounded) {
       dialog.plain->SetText(c.text);
       EXPECT_DOUBLE_EQ(dialog.plain->GetValue(), c.value) << "case " << &c - kCases;
     }
+  });
+}
+
+TEST_F(DoubleEditField, GivesBackTheValueItWasGivenWhileItsTextStands) {
+  EXPECT_IN_CHILD_PROCESS({
+    StartLocale("en-US");
+    EditDialog dialog;
+    ASSERT_TRUE(dialog.Create());
+    DoubleEdit& edit = *dialog.plain;
+    struct Case {
+      double value;
+      const char16_t* text;
+      double edited;  // what the same text reads as once typed in
+    };
+    // Nine digits cannot carry these; a dialog closed without an edit must not change them.
+    const Case kCases[] = {
+        {0.1 + 0.2, u"0.3", 0.3},
+        {1.0 / 3.0, u"0.333333333", 0.333333333},
+        {2.0 / 3.0 * 1e-5, u"6.66666667e-06", 6.66666667e-06},
+        {123456789.123, u"123456789", 123456789},
+    };
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(platform::Utf16ToUtf8(c.text));
+      edit.SetValue(c.value);
+      EXPECT_EQ(edit.GetText(), c.text);
+      EXPECT_EQ(std::bit_cast<uint64_t>(edit.GetValue()), std::bit_cast<uint64_t>(c.value));
+      // Typed over, even with the same characters, the text is read as typed.
+      edit.SetText(u"1");
+      EXPECT_EQ(edit.GetValue(), 1);
+      edit.SetText(c.text);
+      EXPECT_EQ(std::bit_cast<uint64_t>(edit.GetValue()), std::bit_cast<uint64_t>(c.value))
+          << "the text stands as written again";
+      edit.SetText((u"0" + std::u16string(c.text)).c_str());
+      EXPECT_DOUBLE_EQ(edit.GetValue(), c.edited);
+    }
+    // Not a number in, not a number out.
+    edit.SetValue(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_TRUE(std::isnan(edit.GetValue()));
   });
 }
 

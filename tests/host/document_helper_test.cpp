@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "framework/host_data_helpers.h"
 #include "framework/msg_id.h"
 #include "framework/printout.h"
+#include "host/framework/host_colours.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
 #include "host/recording/synthetic_recording.h"
@@ -183,6 +185,26 @@ TEST_F(DocumentHelperTest, TheFrameworkDocumentIsThePartOfTheModuleDocumentTheHo
   EXPECT_EQ(site->OpenHelpFile(QMK::String(u"NeuvaneHelp.chm").Rep()), S_OK);
   EXPECT_EQ(site->OpenHelpFile(nullptr), E_POINTER);
   EXPECT_EQ(zeb::HelpRequests(), std::vector<std::u16string>{u"NeuvaneHelp.chm"});
+  // The print set-up the views' message asks for: there is none, but the request is counted.
+  EXPECT_EQ(print->Invoke(), E_NOTIMPL);
+  EXPECT_EQ(zeb::PrintSetupRequests(), 1u);
+
+  // The site is the document's colour service: the host's fixed table.
+  ComPtr<IHostColourService> colours;
+  ASSERT_EQ(site->QueryInterface(IHostColourService::kIid, colours.OutVoid()), S_OK);
+  const std::span<const COLORREF> table = zeb::HostColourTable();
+  ASSERT_EQ(table.size(), 16u);
+  for (uint32_t i = 0; i < table.size(); ++i) {
+    COLORREF colour = 0xDEADBEEF;
+    EXPECT_EQ(colours->GetColour(i, &colour), S_OK);
+    EXPECT_EQ(colour, table[i]);
+  }
+  EXPECT_EQ(table[0], RGB(0, 0, 0));
+  EXPECT_EQ(table[12], RGB(0, 0, 255));
+  COLORREF untouched = 0xDEADBEEF;
+  EXPECT_EQ(colours->GetColour(16, &untouched), E_INVALIDARG);
+  EXPECT_EQ(untouched, 0xDEADBEEFu);
+  EXPECT_EQ(colours->GetColour(0, nullptr), E_POINTER);
 
   // Notifications the document fires reach the observers of its subject, 8 bytes each.
   ComPtr<ISubject> subject;

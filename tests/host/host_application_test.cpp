@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/framework/host_colours.h"
+
 #include "foundation/qmk_string.h"
 #include "platform/com/class_registry.h"
 
@@ -36,6 +38,15 @@ TEST(HostApplication, IsFoundByItsClassIdAndAnswersSettings) {
   ASSERT_EQ(application->GetSettings(settings.Out()), S_OK);
   uint8_t value = 1;
   EXPECT_EQ(settings->GetBoolSetting(nullptr, &value), E_POINTER);
+
+  // The application object is the host's colour service too, over the same table.
+  ComPtr<IHostColourService> colours;
+  ASSERT_EQ(application->QueryInterface(IHostColourService::kIid, colours.OutVoid()), S_OK);
+  COLORREF colour = 0;
+  EXPECT_EQ(colours->GetColour(9, &colour), S_OK);
+  EXPECT_EQ(colour, zeb::HostColourTable()[9]);
+  EXPECT_EQ(colours->GetColour(0xFFFFFFFF, &colour), E_INVALIDARG);
+  colours.Reset();
 
   application.Reset();
   zeb::RevokeApplicationObject();

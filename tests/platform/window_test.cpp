@@ -489,6 +489,12 @@ TEST_F(WindowsTest, ShowStatesPlaceTheWindow) {
   EXPECT_EQ(r, (RECT{100, 100, 500, 400}));
   EXPECT_EQ(Last(frame, WM_SIZE).wParam, SIZE_RESTORED);
 
+  // CloseWindow minimises; the window stays.
+  EXPECT_TRUE(CloseWindow(frame));
+  EXPECT_TRUE(IsWindow(frame));
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_FALSE(CloseWindow(nullptr));
+  ShowWindow(frame, SW_RESTORE);
   ShowWindow(frame, SW_MINIMIZE);
   EXPECT_TRUE(IsIconic(frame));
   GetClientRect(frame, &r);

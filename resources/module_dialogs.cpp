@@ -1,0 +1,105 @@
+#include "resources/module_dialogs.h"
+
+#include "platform/win32/controls.h"
+#include "platform/win32/dialog.h"
+#include "resources/module_strings.h"
+
+namespace {
+
+using platform::DialogItemTemplate;
+using platform::DialogTemplate;
+
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kEditStyle = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+
+DialogTemplate Dialog(const char16_t* title, SHORT width, SHORT height) {
+  DialogTemplate dialog;
+  dialog.style = kDialogStyle;
+  dialog.rect = {0, 0, width, height};
+  dialog.title = title;
+  dialog.pointSize = 8;
+  dialog.faceName = u"MS Shell Dlg";
+  return dialog;
+}
+
+void AddOkCancel(DialogTemplate& dialog, SHORT x, SHORT y) {
+  dialog.items.push_back(
+      {IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {x, y, 50, 14}});
+  dialog.items.push_back(
+      {IDCANCEL, u"Button", u"Cancel", kButtonStyle, 0, {static_cast<SHORT>(x + 55), y, 50, 14}});
+}
+
+DialogTemplate BinSizeTemplate() {
+  DialogTemplate dialog = Dialog(u"Set Bin Size", 153, 50);
+  dialog.items.push_back({IDC_STATIC, u"Static", u"Bin size:", SS_LEFT, 0, {7, 9, 35, 8}});
+  dialog.items.push_back({DialogId::kBinWidthEdit, u"Edit", u"", kEditStyle, 0, {45, 7, 60, 12}});
+  dialog.items.push_back(
+      {DialogId::kBinUnitsText, u"Static", u"unit", SS_LEFT, 0, {109, 9, 37, 8}});
+  AddOkCancel(dialog, 41, 29);
+  return dialog;
+}
+
+DialogTemplate PagingTemplate() {
+  DialogTemplate dialog = Dialog(u"Paging Options", 167, 116);
+  const struct {
+    int radio;
+    const char16_t* text;
+    int edit;
+  } rows[] = {
+      {DialogId::kNoPagingRadio, u"No paging", 0},
+      {DialogId::kBlocksPerPageRadio, u"Blocks per page", DialogId::kBlocksPerPageEdit},
+      {DialogId::kFixedDurationRadio, u"Fixed duration", DialogId::kFixedDurationEdit},
+      {DialogId::kStimulusEventsRadio, u"Stimulus events", DialogId::kSweepsPerPageEdit},
+  };
+  // The four radio buttons first, as one group, then their edits beside them.
+  SHORT y = 9;
+  for (const auto& row : rows) {
+    const DWORD first = row.radio == DialogId::kNoPagingRadio ? WS_GROUP | WS_TABSTOP : 0;
+    dialog.items.push_back(
+        {row.radio, u"Button", row.text, BS_AUTORADIOBUTTON | first, 0, {7, y, 80, 10}});
+    y = static_cast<SHORT>(y + 18);
+  }
+  y = 9;
+  for (const auto& row : rows) {
+    if (row.edit) {
+      const DWORD first = row.edit == DialogId::kBlocksPerPageEdit ? WS_GROUP : 0;
+      dialog.items.push_back(
+          {row.edit, u"Edit", u"", kEditStyle | first, 0, {92, static_cast<SHORT>(y - 2), 56, 12}});
+    }
+    if (row.edit == DialogId::kFixedDurationEdit)
+      dialog.items.push_back({IDC_STATIC, u"Static", u"s", SS_LEFT, 0, {151, y, 10, 8}});
+    y = static_cast<SHORT>(y + 18);
+  }
+  AddOkCancel(dialog, 55, 95);
+  return dialog;
+}
+
+DialogTemplate StatisticsTemplate() {
+  DialogTemplate dialog = Dialog(u"Statistics Options", 153, 106);
+  const char16_t* const names[] = {u"Mean X", u"SD X",   u"SEM X", u"Min Y",
+                                   u"Max Y",  u"Mean Y", u"SD Y"};
+  for (int k = 0; k < 7; ++k) {
+    const SHORT x = k < 3 ? 7 : 80;
+    const SHORT y = static_cast<SHORT>(7 + 14 * (k < 3 ? k : k - 3));
+    dialog.items.push_back({DialogId::kStatisticBoxes[k],
+                            u"Button",
+                            names[k],
+                            WS_TABSTOP | BS_AUTOCHECKBOX,
+                            0,
+                            {x, y, 66, 10}});
+  }
+  AddOkCancel(dialog, 41, 85);
+  return dialog;
+}
+
+}  // namespace
+
+void RegisterModuleDialogs(HMODULE module) {
+  platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kBinSize),
+                                   kModuleStringsLanguage, BinSizeTemplate());
+  platform::RegisterDialogTemplate(module, DialogId::kPaging, kModuleStringsLanguage,
+                                   PagingTemplate());
+  platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kStatistics),
+                                   kModuleStringsLanguage, StatisticsTemplate());
+}

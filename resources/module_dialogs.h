@@ -1,0 +1,33 @@
+// The module's dialog templates (en-US) and their registration under the module's handle:
+// the histogram views' bin-size, paging and statistics dialogs, with their control ids.
+#pragma once
+
+#include "platform/win32/resources.h"
+
+namespace DialogId {
+
+inline constexpr unsigned kStatistics = 114;
+inline constexpr unsigned kBinSize = 116;
+inline constexpr char16_t kPaging[] = u"PAGINGDIALOG";
+
+// Bin size.
+inline constexpr int kBinWidthEdit = 104;
+inline constexpr int kBinUnitsText = 1015;
+
+// Paging: a radio button per mode, and the three parameters.
+inline constexpr int kNoPagingRadio = 1008;
+inline constexpr int kBlocksPerPageRadio = 1009;
+inline constexpr int kFixedDurationRadio = 1010;
+inline constexpr int kStimulusEventsRadio = 1011;
+inline constexpr int kBlocksPerPageEdit = 104;
+inline constexpr int kFixedDurationEdit = 109;
+inline constexpr int kSweepsPerPageEdit = 1005;
+
+// Statistics: a check box per statistic, in the order of their flag bits 0 to 6.
+inline constexpr int kStatisticBoxes[] = {1013, 1017, 1018, 1019, 1029, 1030, 1031};
+
+}  // namespace DialogId
+
+// RegisterModuleDialogs(): registers the templates under the module's handle (when the module
+// loads); platform::UnregisterModuleResources removes them again.
+void RegisterModuleDialogs(HMODULE module);
