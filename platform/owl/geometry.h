@@ -206,6 +206,9 @@ class TRect : public RECT {
   friend constexpr bool operator==(const TRect& a, const TRect& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
   }
+  // A TRect against a plain RECT, either way round: without it the two conversions (to the base
+  // and from it) are equally good, and clang refuses the comparison as ambiguous.
+  friend constexpr bool operator==(const TRect& a, const RECT& b) { return a == TRect(b); }
 };
 
 // TColor: an RGB colour (0x00BBGGRR), a system colour that is looked up with GetSysColor each
