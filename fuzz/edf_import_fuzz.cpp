@@ -7,6 +7,7 @@
 // The first byte picks the file's name (bits 0-1: .edf, .bdf, a name that leaves the kind to
 // the file's first bytes, .EDF), the cache's capacity (bits 2-3) and how many samples a read
 // asks for (bits 4-5).
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -115,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       channels.push_back(std::move(read));
     }
     if (budget < 0) break;
-    ReadForwards(channels, piece);
-    ReadBackwards(channels, piece);
+    // No piece larger than the record, so that a short one costs no large buffer.
+    const int32_t recordPiece = std::max(1, std::min(piece, recording.Ticks(record)));
+    ReadForwards(channels, recordPiece);
+    ReadBackwards(channels, recordPiece);
   }
   // The file was checked to hold every data record, so no read may fail.
   Check(recording.ReadError().empty());

@@ -117,6 +117,8 @@ def main():
         "odd_record_bdf": mode(0, 0, 1) + edf([signal("odd", 5, bdf=True)], 5, bdf=True),
         "odd_duration_edf": mode(0, 1, 0) + edf(
             [signal("fast", 3), signal("slow", 1)], 5, duration="0.25"),
+        # More than 4 KB of one signal in a data record: read by itself, not with its record.
+        "wide_signal_bdf": mode(0, 1, 2) + edf([signal("wide", 1400, bdf=True)], 1, bdf=True),
         "trailing_bytes": mode(0, 0, 2) + plain + b"\x01\x02\x03",
         # Damaged files.
         "empty": mode(0),
@@ -150,7 +152,7 @@ def main():
     for name in os.listdir(OUT):
         os.remove(os.path.join(OUT, name))
     for name, data in seeds.items():
-        assert len(data) <= 4096, name
+        assert len(data) <= 5000, name
         with open(os.path.join(OUT, name), "wb") as out:
             out.write(data)
 

@@ -37,6 +37,9 @@ class ScratchFolder {
   // file cannot be written, since the input would not be tested.
   std::string Write(const std::string& name, const uint8_t* data, size_t size) const {
     const std::string path = path_ + "/" + name;
+    // Removed first: ext4 flushes a file that is cut to nothing and written again when it is
+    // closed, which would make each input wait for the disk.
+    unlink(path.c_str());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();
