@@ -310,7 +310,8 @@ class TextReader {
       }
       // Samples are floats: a value past their range would become infinite.
       const auto sample = static_cast<float>(value);
-      if (!std::isfinite(sample)) FailValue(line, fields_[i], lineNumber, "is too large for a sample");
+      if (!std::isfinite(sample))
+        FailValue(line, fields_[i], lineNumber, "is too large for a sample");
       pending_.columns[i - (hasTime_ ? 1 : 0)].push_back(sample);
     }
     ++pending_.rows;
