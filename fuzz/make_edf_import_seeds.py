@@ -143,7 +143,7 @@ def main():
         "max_signals_truncated": mode(0) + patch(plain, 252, field("640", 4)),
         "equal_digital_range": mode(0) + patch(plain, 256 + 2 * 120, field("32767", 8)),
         "huge_physical_range": mode(0) + patch(
-            plus_d, 256 + 2 * 104, field("-1e38", 8) + field("1e38", 8)),
+            patch(plus_d, 256 + 2 * 104, field("-1e38", 8)), 256 + 2 * 112, field("1e38", 8)),
         "calibration_beyond_float": mode(0) + patch(plain, 256 + 2 * 104, field("-1e39", 8)),
         "bad_physical_plus_d": mode(0) + patch(plus_d, 256 + 2 * 104, field("abc", 8)),
         "onset_without_sign": mode(0) + patch(plus_d, 768 + 4 * 2, b"1"),
