@@ -262,6 +262,15 @@ std::shared_ptr<const EdfFile> EdfFile::Open(const std::string& path) {
       // EDFlib's own arithmetic, so that every value is the one it reads.
       out.bitValue = (c.physMax - c.physMin) / static_cast<double>(c.digMax - c.digMin);
       out.physOffset = c.physMax / out.bitValue - static_cast<double>(c.digMax);
+      // Samples are floats: every digital value a sample can hold must give a finite one
+      // (the range is a line, so its ends tell).
+      const double widest = file->bdf_ ? 8388607.0 : 32767.0;
+      for (const double digital : {-widest - 1.0, widest}) {
+        if (!std::isfinite(static_cast<float>(out.bitValue * (out.physOffset + digital)))) {
+          Fail(path, "the calibration of signal " + std::to_string(file->signals_.size() + 1) +
+               " gives values too large for a sample");
+        }
+      }
       file->signals_.push_back(std::move(out));
       ++data;
     }

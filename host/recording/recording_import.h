@@ -47,8 +47,8 @@ Recording ImportEdf(const std::string& path, const ImportOptions& options = {});
 // optional first line names the columns (`name` or `name (unit)`): it is the names when one of
 // its fields is not a number. A first column named "time" gives the sample times (in s, or the
 // units named: ms, us), otherwise options.rateHz gives the sample rate. A blank line starts a
-// new record. Values are read in the classic locale; a value that is not a finite number is
-// refused with its file, line and column.
+// new record. Values are read in the classic locale; a value that is not a finite number, or
+// one too large for a float sample, is refused with its file, line and column.
 Recording ImportText(const std::string& path, const ImportOptions& options = {});
 
 // ParseTextRecording(): the text format from a stream; where names the source in messages.

@@ -230,8 +230,9 @@ class TextReader {
     return column;
   }
 
-  [[noreturn]] void FailValue(std::string_view line, std::string_view field, size_t lineNumber) {
-    Fail("\"" + std::string(field.substr(0, 40)) + "\" is not a finite number", lineNumber,
+  [[noreturn]] void FailValue(std::string_view line, std::string_view field, size_t lineNumber,
+                              const char* why = "is not a finite number") {
+    Fail("\"" + std::string(field.substr(0, 40)) + "\" " + why, lineNumber,
          ColumnOf(line, field));
   }
 
@@ -307,7 +308,11 @@ class TextReader {
         AddTime(value * timeScale_, lineNumber);
         continue;
       }
-      pending_.columns[i - (hasTime_ ? 1 : 0)].push_back(static_cast<float>(value));
+      // Samples are floats: a value past their range would become infinite.
+      const auto sample = static_cast<float>(value);
+      if (!std::isfinite(sample))
+        FailValue(line, fields_[i], lineNumber, "is too large for a sample");
+      pending_.columns[i - (hasTime_ ? 1 : 0)].push_back(sample);
     }
     ++pending_.rows;
   }

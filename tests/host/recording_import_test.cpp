@@ -82,6 +82,9 @@ TEST(TextImport, RefusesDamagedTextWithOneLine) {
       {"1e400,2\n3,4\n", 100, "t.txt:1:1: \"1e400\" is not a finite number"},
       {"1, nan\n", 100, "t.txt:1:4: \"nan\" is not a finite number"},
       {"1,2\n3,x\n", 100, "t.txt:2:3: \"x\" is not a finite number"},
+      // Samples are floats: a finite number beyond their range would be an infinite sample.
+      {"1\n1e39\n", 100, "t.txt:2:1: \"1e39\" is too large for a sample"},
+      {"1,-3.5e38\n", 100, "t.txt:1:3: \"-3.5e38\" is too large for a sample"},
       {"time (ms),x\n0,1\n1,2\n", 100,
        "t.txt: --rate 100 does not agree with the file's own rate of 1000 Hz"},
   };
@@ -231,6 +234,15 @@ TEST_F(EdfImport, RefusesDamagedFilesWithOneLine) {
   const auto patched = [](std::string text, size_t at, const std::string& field) {
     return text.replace(at, field.size(), field);
   };
+  // The first signal's physical and digital range (the header of two signals).
+  const auto calibrated = [&](std::string text, const char* physMin, const char* physMax,
+                              const char* digMin, const char* digMax) {
+    const auto field = [](std::string value) { return value.append(8 - value.size(), ' '); };
+    text = patched(std::move(text), 464, field(physMin));
+    text = patched(std::move(text), 480, field(physMax));
+    text = patched(std::move(text), 496, field(digMin));
+    return patched(std::move(text), 512, field(digMax));
+  };
   struct Case {
     const char* name;
     std::string bytes;
@@ -248,6 +260,17 @@ TEST_F(EdfImport, RefusesDamagedFilesWithOneLine) {
       {"discontinuous, no start time", patched(discBytes, 768 + 8, "x"), "without its start time"},
       {"discontinuous, bad start time", patched(discBytes, thirdRecord + 8, "+x"),
        "invalid start time"},
+      // Physical values beyond a float's range for digital values a sample can hold, read by
+      // EDFlib and by our own header reader: the declared range, a range over two digital
+      // values only, a range whose width overflows.
+      {"calibration beyond a float", calibrated(bytes, "-1e39", "1e39", "-32768", "32767"),
+       "the calibration of signal 1 gives values too large for a sample"},
+      {"discontinuous, calibration beyond a float",
+       calibrated(discBytes, "-3e38", "3e38", "-1", "1"),
+       "the calibration of signal 1 gives values too large for a sample"},
+      {"discontinuous, range beyond a double",
+       calibrated(discBytes, "-1e308", "1e308", "-32768", "32767"),
+       "the calibration of signal 1 gives values too large for a sample"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
