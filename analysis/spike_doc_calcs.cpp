@@ -38,7 +38,8 @@ ComPtr<IChannelCalculationService> ServiceOf(IRecordingData* data) {
   return service;
 }
 
-// TakeName(): a name the host handed out with a reference, empty when the call failed.
+// TakeName(): a name the host handed out with a reference, empty when the call failed. The
+// call is made before, never in the argument list: the name must be read after it.
 QMK::String TakeName(HRESULT hr, IQMKString* name) {
   QMK::String text;
   if (name) text.Attach(name);
@@ -111,7 +112,8 @@ void SpikeDoc::RebuildDetector(int32_t channel, bool reanalyse) {
   ComPtr<IChannelCalculationService> service = CalculationService();
   if (service && !IsNone(detector)) {
     IQMKString* name = nullptr;
-    TakeName(service->GetNameOfRef(nullptr, detector, &name), name);
+    const HRESULT hr = service->GetNameOfRef(nullptr, detector, &name);
+    TakeName(hr, name);
     const int32_t index = static_cast<int32_t>(detector.index);
     if (HasSpikeMarkerLink(RecordingData(), index, channel))
       RemoveSpikeMarkerLink(RecordingData(), index, channel);
@@ -202,8 +204,8 @@ ChannelRef SpikeDoc::CreateUnitSelectorCalc(int32_t channel, int32_t unitId,
   QMK::String requested(u"NeuvaneUnit");
   requested += Decimal(int64_t{unitId} + 1);
   IQMKString* given = nullptr;
-  const QMK::String name =
-      TakeName(service->CreateCalculatedChannel(nullptr, 0, requested.Rep(), &given, &ref), given);
+  const HRESULT hr = service->CreateCalculatedChannel(nullptr, 0, requested.Rep(), &given, &ref);
+  const QMK::String name = TakeName(hr, given);
   // Without a channel there is nothing to name or to calculate.
   if (IsNone(ref)) return kNoChannel;
   service->SetChannelOptions(nullptr, name.Rep(), kUnitChannelOptions);
@@ -230,7 +232,8 @@ void SpikeDoc::RemoveUnitCalc(ChannelRef calc) {
   ComPtr<IChannelCalculationService> service = CalculationService();
   if (!service) return;
   IQMKString* given = nullptr;
-  const QMK::String name = TakeName(service->GetNameOfRef(nullptr, calc, &given), given);
+  const HRESULT hr = service->GetNameOfRef(nullptr, calc, &given);
+  const QMK::String name = TakeName(hr, given);
   if (!name.IsEmpty()) service->DeleteByName(nullptr, name.Rep());
 }
 
