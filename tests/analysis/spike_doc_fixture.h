@@ -39,6 +39,11 @@ inline void RegisterModuleClasses() {
     static Neuvane::UnitSelectorClass selector(&Neuvane::unitSelectorDescriptor);
     factory->RegisterClassObject(static_cast<ICalcEnumClass2*>(&selector));
     Kymora::RegisterCalculationClasses(factory.Get(), ids.Get());
+    // Kept reachable for the process, as the classes above: the registry is never dropped.
+    static IZEBClassObject* const calculationClasses[] = {
+        zeb::FindClassObject(Kymora::CalculationTypeId(ids.Get(), 0)).Detach(),
+        zeb::FindClassObject(Kymora::CalculationTypeId(ids.Get(), 1)).Detach()};
+    (void)calculationClasses;
     RegisterModuleStrings(
         platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&RegisterModuleClasses)));
     // Kept for the process (never let go), as the module keeps its class object until it
