@@ -20,8 +20,21 @@ ComPtr<IOnlineDataSource> OnlineSourceOf(IRecordingObject* recording) {
 
 }  // namespace
 
+namespace {
+
+// The Clear Analysis and Analyze commands.
+using ClearAnalysisCommandId = MsgIdClass<SpikeDocGUID, 12>;
+using AnalyzeCommandId = MsgIdClass<SpikeDocGUID, 13>;
+
+}  // namespace
+
 const EventTableEntry SpikeDoc::kEventTable[] = {
     EventTableHeader(),
+    MessageEntry<&SpikeDoc::OnClearAnalysisMessage>(ClearAnalysisMsgId::GetId),
+    MessageEntry<&SpikeDoc::OnAnalyzeMessage>(AnalyzeMsgId::GetId),
+    ExecuteEntry<&SpikeDoc::OnClearAnalysisCommand>(ClearAnalysisCommandId::GetId),
+    ExecuteEntry<&SpikeDoc::OnAnalyzeCommand>(AnalyzeCommandId::GetId),
+    UpdateEntry<&SpikeDoc::UpdateAnalyzeCommand>(AnalyzeCommandId::GetId),
     EventTableEnd(),
 };
 

@@ -1,13 +1,15 @@
 // SpikeDoc: the analysis document, one per host recording document in which the module is
 // active. It owns the spike store and the detection settings, keeps the table of open
-// analysis views and the three event readers of its analysis, answers the views' questions
-// about the current channel, and is the sink of the host's sampling callbacks. Views, view
-// classes and data-pad items find it through ISpikeDocInterface.
+// analysis views, analyses channels block by block with its three event readers over the
+// detector and unit-selector calculations it keeps in the host recording, answers the
+// views' questions about the current channel, and is the sink of the host's sampling
+// callbacks. Views, view classes and data-pad items find it through ISpikeDocInterface.
 #pragma once
 
 #include <array>
 #include <climits>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <vector>
 
@@ -63,6 +65,9 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
 
   // Close(): unregisters the sink from the recording, then lets the data document go.
   HRESULT Close() override;
+  // OnDocumentLoaded(): the host has attached the document to a loaded recording: from now
+  // on the document writes its calculations' expressions.
+  HRESULT OnDocumentLoaded() override;
 
   const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
   void ForEachTableEntry(TableEntryAction& action) override;
@@ -118,9 +123,65 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // GetDocumentName(): the host document's name, asked of its ICustomDocument; empty when
   // it has none or gives none.
   QMK::String GetDocumentName();
-  // AnalyzeCurrentChannel(): the analysis of the current channel over its range; not built
-  // yet, so it analyses nothing.
-  void AnalyzeCurrentChannel() {}
+
+  // ---- analysis driver ----
+
+  // The Analyze and Clear Analysis commands send the document's own messages, which come
+  // back through the router to the message handlers. The handlers answer S_OK (handled).
+  void OnAnalyzeCommand();
+  HRESULT OnAnalyzeMessage();
+  void OnClearAnalysisCommand();
+  // OnClearAnalysisMessage(): with units defined, asks first; anything but OK keeps all.
+  HRESULT OnClearAnalysisMessage();
+  // UpdateAnalyzeCommand(): enabled unless sampling; "Analyze Selection" or "Analyze Channel"
+  // after the current channel's data source.
+  void UpdateAnalyzeCommand(ICommandUI* ui);
+  // AnalyzeCurrentChannel(): the current channel over the selection or the whole channel;
+  // an empty selection analyses the stored range again.
+  void AnalyzeCurrentChannel();
+  // SelectChannel(): makes the channel current and analyses its stored range.
+  void SelectChannel(int32_t channel);
+  // AnalyzeChannel(): the channel's stored range, block by block, into the store and the
+  // views; a cancelled block clears the channel's analysis but keeps its units.
+  void AnalyzeChannel(int32_t channel);
+  // ProcessBlock(): one block's spikes, then its stimulus and reference events, from start
+  // to endTick; false when cancelled (or there is no progress display), with every reader's
+  // enumerator released.
+  bool ProcessBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef reference,
+                    TickPosition start, int32_t endTick, int32_t& count);
+  // UpdateAllViews(): every registered view redraws.
+  void UpdateAllViews();
+  // SetThreshold(): the current channel's threshold, re-detecting an analysed channel while
+  // not sampling; whether the channel is (still) analysed when the value changed, else false.
+  bool SetThreshold(double threshold);
+  void RedetectChannel(int32_t channel);
+  void RedetectAllChannels();
+  // ClearChannelAnalysis(): the channel's calculation, range, spikes, units and manual
+  // assignments go.
+  void ClearChannelAnalysis(int32_t channel);
+  void ClearAllAnalyses();
+  void ClearCurrentAndNotify();
+
+  // ---- detector and unit-selector calculations ----
+
+  // GetDetectorCalc(): the channel's detector calculation, made when it has none (none when
+  // the host makes none); once the recording is loaded its expression is written anew.
+  ChannelRef GetDetectorCalc(int32_t channel);
+  // RebuildDetector(): the calculation, its spike-marker link, optionally a new analysis.
+  void RebuildDetector(int32_t channel, bool reanalyse);
+  // RemoveDetectorCalc(): the calculation goes from the channel's detector channel, which
+  // stays.
+  void RemoveDetectorCalc(int32_t channel);
+  // RefreshDetectorCalc(): the host evaluates the calculation again (not within a sampling
+  // block).
+  void RefreshDetectorCalc(ChannelRef calc);
+  // ExtendAnalyzedRanges(): every analysed whole-channel range reaches the end of the data.
+  void ExtendAnalyzedRanges();
+  // UpdateSpikeMarkerLinks(): the detectors' marker links follow showSpikeMarkers.
+  void UpdateSpikeMarkerLinks();
+  // HasSpikeMarkerLink(): whether channel has a marker link to the calculation index.
+  static bool HasSpikeMarkerLink(IRecordingData* data, int32_t calcIndex, int32_t channel);
+  static void RemoveSpikeMarkerLink(IRecordingData* data, int32_t calcIndex, int32_t channel);
 
   // ---- channel queries ----
 
@@ -151,11 +212,12 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
     return KymoChildDocument::RecordingObject();
   }
   UnitTemplateSettings TemplateSettingsFor(int32_t channel) override;
-  // The units' calculations are not made yet: a unit gets none.
-  ChannelRef CreateUnitSelectorCalc(int32_t, int32_t, const QMK::String&) override {
-    return kNoChannel;
-  }
-  void RemoveUnitCalc(ChannelRef) override {}
+  // CreateUnitSelectorCalc(): the unit's calculated channel "NeuvaneUnit<id + 1>", titled
+  // with the display name, selecting the unit's spikes from the channel's detector.
+  ChannelRef CreateUnitSelectorCalc(int32_t channel, int32_t unitId,
+                                    const QMK::String& displayName) override;
+  // RemoveUnitCalc(): removes the unit's calculation and deletes its channel.
+  void RemoveUnitCalc(ChannelRef calc) override;
   using ZEBDocument::FireNotification;
   void FireNotification(uint32_t id, ChannelRef data) override;
 
@@ -198,6 +260,22 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   static const EventTableEntry kEventTable[];
 
   ChannelRef ResolveSource(const QMK::String& name);
+  // The recording data's calculation service, or null.
+  ComPtr<IChannelCalculationService> CalculationService() const;
+  // ChannelOf(): the channel object of a reference, or null.
+  ComPtr<IUnknown> ChannelOf(ChannelRef ref) const;
+  // ClearCancelledAnalysis(): a cancelled analysis leaves the channel unanalysed and empty,
+  // its units and manual assignments kept.
+  void ClearCancelledAnalysis(int32_t channel);
+  // ClearSelectionAndViews(): what every clear does after the store: views emptied (with
+  // their unit panes when removePanes), the spike selection cleared, everything redrawn.
+  void ClearSelectionAndViews(bool removePanes);
+  void ReleaseReaders();
 };
+
+// ReadPositionRange(): the four range limits that end a detector's parameter text: start
+// record and tick (0 when missing), end record and tick (INT_MAX when missing), rounded half
+// away from zero into int32; a negative start becomes 0, a negative end INT_MAX. S_OK.
+HRESULT ReadPositionRange(TickPosition& start, TickPosition& end, std::wistream& in);
 
 }  // namespace Neuvane

@@ -249,9 +249,15 @@ class CalcEngine::HostContext final : public IRecordingObject {
 
 struct CalcEngine::Calculation {
   std::string name;
+  bool removed = false;
+  bool hasExpression = false;
+  std::string text;  // the expression as given
   CalcExpression expression;
   CalcFunction function;
   std::string parameterText;
+  // Per source argument: the calculation it reads, bound when the expression is set, or -1
+  // for a channel.
+  std::vector<int> sources;
   std::vector<ComPtr<ICalcEnum>> enumerators;  // per record, made on first use
 };
 
@@ -264,14 +270,58 @@ CalcEngine::CalcEngine(Recording& recording)
 
 CalcEngine::~CalcEngine() {
   recording_.RemoveChangeListener(listener_);
-  // Dependent calculations first: they hold enumerators of the ones they read.
-  for (auto it = calculations_.rbegin(); it != calculations_.rend(); ++it) {
-    for (ComPtr<ICalcEnum>& enumerator : (*it)->enumerators) {
+  // Dependent calculations first: they hold enumerators of the ones they read. A dependent
+  // may have a lower index than its source, so every enumerator lets go of its sources
+  // before any is released.
+  for (auto it = calculations_.rbegin(); it != calculations_.rend(); ++it)
+    for (ComPtr<ICalcEnum>& enumerator : (*it)->enumerators)
       if (enumerator) enumerator->ReleaseSources();
-      enumerator.Reset();
-    }
-  }
   calculations_.clear();
+}
+
+CalcEngine::Calculation& CalcEngine::At(int calc) const {
+  if (calc < 0 || calc >= CalculationCount())
+    throw CalcError("no calculation " + std::to_string(calc));
+  return *calculations_[static_cast<size_t>(calc)];
+}
+
+void CalcEngine::Prepare(Calculation& into, const std::string& text, int calc) const {
+  into.expression = ParseCalcExpression(text);
+  const std::string& function = into.expression.function;
+  std::optional<CalcFunction> found = FindCalcFunction(function);
+  if (!found) throw CalcError("unknown calculation function " + function);
+  into.function = std::move(*found);
+  CheckArguments(into.function, into.expression, recording_.ChannelCount());
+
+  into.sources.clear();
+  const int sources = into.function.SourceCount();
+  for (int i = 0; i < sources; ++i) {
+    const CalcArgument& argument = into.expression.arguments[i];
+    int32_t flags = kSourceFlagSampleChannel;
+    int source = -1;
+    if (argument.kind == CalcArgument::Kind::kName) {
+      source = FindCalculation(argument.name);
+      if (source < 0)
+        throw CalcError(function + ": no calculation named \"" + argument.name + "\"");
+      // A calculation never reads itself, not even through others: its enumerators would
+      // make each other without end.
+      if (calc >= 0 && (source == calc || ReadsCalculation(source, calc)))
+        throw CalcError(function + ": \"" + argument.name + "\" reads this calculation");
+      flags = kSourceFlagEventChannel;
+    }
+    ComPtr<ICalcNumericParamsFuncClass> params;
+    into.function.classObject->QueryInterface(ICalcNumericParamsFuncClass::kIid,
+                                              params.OutVoid());
+    if (!params || params->CheckSourceFlags(0, flags) != 1) {
+      throw CalcError(
+          function + " cannot read " + argument.name + " (it takes " +
+          (flags == kSourceFlagSampleChannel ? "an event calculation" : "a sampled channel") + ")");
+    }
+    into.sources.push_back(source);
+  }
+  into.parameterText = ComposeParameterText(into.function, into.expression);
+  into.text = text;
+  into.hasExpression = true;
 }
 
 int CalcEngine::AddCalculation(const std::string& name, const std::string& text) {
@@ -279,55 +329,93 @@ int CalcEngine::AddCalculation(const std::string& name, const std::string& text)
     throw CalcError("a calculation named \"" + name + "\" exists already");
   auto calculation = std::make_unique<Calculation>();
   calculation->name = name;
-  calculation->expression = ParseCalcExpression(text);
-  const std::string& function = calculation->expression.function;
-  std::optional<CalcFunction> found = FindCalcFunction(function);
-  if (!found) throw CalcError("unknown calculation function " + function);
-  calculation->function = std::move(*found);
-  CheckArguments(calculation->function, calculation->expression, recording_.ChannelCount());
-
-  const int sources = calculation->function.SourceCount();
-  for (int i = 0; i < sources; ++i) {
-    const CalcArgument& argument = calculation->expression.arguments[i];
-    int32_t flags = kSourceFlagSampleChannel;
-    if (argument.kind == CalcArgument::Kind::kName) {
-      if (FindCalculation(argument.name) < 0)
-        throw CalcError(function + ": no calculation named \"" + argument.name + "\"");
-      flags = kSourceFlagEventChannel;
-    }
-    ComPtr<ICalcNumericParamsFuncClass> params;
-    calculation->function.classObject->QueryInterface(ICalcNumericParamsFuncClass::kIid,
-                                                      params.OutVoid());
-    if (!params || params->CheckSourceFlags(0, flags) != 1) {
-      throw CalcError(
-          function + " cannot read " + argument.name + " (it takes " +
-          (flags == kSourceFlagSampleChannel ? "an event calculation" : "a sampled channel") + ")");
-    }
-  }
-  calculation->parameterText = ComposeParameterText(calculation->function, calculation->expression);
+  Prepare(*calculation, text, -1);
   calculations_.push_back(std::move(calculation));
   return CalculationCount() - 1;
 }
 
+int CalcEngine::AddEmptyCalculation(const std::string& name) {
+  if (name.empty()) throw CalcError("a calculation needs a name");
+  if (FindCalculation(name) >= 0)
+    throw CalcError("a calculation named \"" + name + "\" exists already");
+  auto calculation = std::make_unique<Calculation>();
+  calculation->name = name;
+  calculations_.push_back(std::move(calculation));
+  return CalculationCount() - 1;
+}
+
+void CalcEngine::SetExpression(int calc, const std::string& text) {
+  Calculation& calculation = At(calc);
+  if (calculation.removed) throw CalcError("calculation " + std::to_string(calc) + " was removed");
+  Calculation prepared;
+  Prepare(prepared, text, calc);
+  DropEnumerators(calc);
+  calculation.hasExpression = true;
+  calculation.text = std::move(prepared.text);
+  calculation.expression = std::move(prepared.expression);
+  calculation.function = std::move(prepared.function);
+  calculation.parameterText = std::move(prepared.parameterText);
+  calculation.sources = std::move(prepared.sources);
+}
+
+void CalcEngine::ClearExpression(int calc) {
+  Calculation& calculation = At(calc);
+  DropEnumerators(calc);
+  calculation.hasExpression = false;
+  calculation.text.clear();
+  calculation.expression = CalcExpression();
+  calculation.function = CalcFunction();
+  calculation.parameterText.clear();
+  calculation.sources.clear();
+}
+
+void CalcEngine::RemoveCalculation(int calc) {
+  ClearExpression(calc);
+  Calculation& calculation = At(calc);
+  calculation.removed = true;
+  calculation.name.clear();
+}
+
+void CalcEngine::RenameCalculation(int calc, const std::string& name) {
+  Calculation& calculation = At(calc);
+  if (calculation.removed) throw CalcError("calculation " + std::to_string(calc) + " was removed");
+  if (name.empty()) throw CalcError("a calculation needs a name");
+  const int holder = FindCalculation(name);
+  if (holder >= 0 && holder != calc)
+    throw CalcError("a calculation named \"" + name + "\" exists already");
+  calculation.name = name;
+}
+
+void CalcEngine::Reevaluate(int calc) {
+  At(calc);
+  DropEnumerators(calc);
+}
+
+bool CalcEngine::IsCalculation(int calc) const {
+  return calc >= 0 && calc < CalculationCount() && !calculations_[calc]->removed;
+}
+
+bool CalcEngine::HasExpression(int calc) const {
+  return IsCalculation(calc) && calculations_[calc]->hasExpression;
+}
+
 int CalcEngine::FindCalculation(std::string_view name) const {
   for (size_t i = 0; i < calculations_.size(); ++i) {
-    if (calculations_[i]->name == name) return static_cast<int>(i);
+    if (!calculations_[i]->removed && calculations_[i]->name == name) return static_cast<int>(i);
   }
   return -1;
 }
 
-const std::string& CalcEngine::CalculationName(int calc) const {
-  return calculations_.at(calc)->name;
-}
-const CalcFunction& CalcEngine::Function(int calc) const {
-  return calculations_.at(calc)->function;
-}
-const std::string& CalcEngine::ParameterText(int calc) const {
-  return calculations_.at(calc)->parameterText;
-}
+const std::string& CalcEngine::CalculationName(int calc) const { return At(calc).name; }
+const std::string& CalcEngine::ExpressionText(int calc) const { return At(calc).text; }
+const CalcFunction& CalcEngine::Function(int calc) const { return At(calc).function; }
+const std::string& CalcEngine::ParameterText(int calc) const { return At(calc).parameterText; }
 
 ComPtr<ICalcEnum> CalcEngine::MakeEnumerator(int calc, int record) {
-  Calculation& calculation = *calculations_.at(calc);
+  Calculation& calculation = At(calc);
+  if (!calculation.hasExpression)
+    throw CalcError(calculation.removed ? "calculation " + std::to_string(calc) + " was removed"
+                                        : calculation.name + " has no expression");
   if (record < 0 || record >= recording_.RecordCount())
     throw CalcError("no record " + std::to_string(record + 1));
   ComPtr<ICalcEnum> enumerator;
@@ -344,16 +432,16 @@ ComPtr<ICalcEnum> CalcEngine::MakeEnumerator(int calc, int record) {
 }
 
 void CalcEngine::SetupEnumerator(int calc, int record, ICalcEnum* enumerator) {
-  Calculation& calculation = *calculations_.at(calc);
+  Calculation& calculation = At(calc);
   std::vector<ComPtr<IUnknown>> sources;
-  for (int i = 0; i < calculation.function.SourceCount(); ++i) {
+  for (size_t i = 0; i < calculation.sources.size(); ++i) {
     const CalcArgument& argument = calculation.expression.arguments[i];
-    if (argument.kind == CalcArgument::Kind::kChannel) {
+    if (calculation.sources[i] < 0) {
       const ComPtr<FloatSampleSource> source =
           recording_.SampleSource(argument.channel - 1, record, argument.negated);
       sources.push_back(source.As<IUnknown>());
     } else {
-      const ComPtr<ICalcEnum> source = MakeEnumerator(FindCalculation(argument.name), record);
+      const ComPtr<ICalcEnum> source = MakeEnumerator(calculation.sources[i], record);
       sources.push_back(source.As<IUnknown>());
     }
   }
@@ -366,7 +454,8 @@ void CalcEngine::SetupEnumerator(int calc, int record, ICalcEnum* enumerator) {
 }
 
 ComPtr<IEnumEventEx> CalcEngine::Events(int calc, int record) {
-  Calculation& calculation = *calculations_.at(calc);
+  Calculation& calculation = At(calc);
+  if (!calculation.hasExpression) throw CalcError(calculation.name + " has no expression");
   if (record < 0 || record >= recording_.RecordCount())
     throw CalcError("no record " + std::to_string(record + 1));
   if (calculation.enumerators.size() < static_cast<size_t>(recording_.RecordCount()))
@@ -386,13 +475,14 @@ std::vector<CalcEvent> CalcEngine::ReadEvents(int calc, int record, int32_t from
 }
 
 int64_t CalcEngine::CountEvents(int calc) {
+  if (!At(calc).hasExpression) return 0;
   int64_t count = 0;
   for (int record = 0; record < recording_.RecordCount(); ++record) {
     ComPtr<ICalcEnum> enumerator = MakeEnumerator(calc, record);
     ComPtr<IEnumEventEx> events = enumerator.As<IEnumEventEx>();
     if (!events) {
       enumerator->ReleaseSources();
-      throw CalcError(calculations_.at(calc)->name + ": the enumerator gives no events");
+      throw CalcError(At(calc).name + ": the enumerator gives no events");
     }
     try {
       enumerator->Seek(0);
@@ -410,7 +500,7 @@ void CalcEngine::UseChildData(ChildDataContainer* container) { context_->UseChil
 
 std::vector<CalcEvent> CalcEngine::Drain(int calc, IEnumEventEx* events, int32_t from,
                                          int32_t to) {
-  const std::string& name = calculations_.at(calc)->name;
+  const std::string& name = At(calc).name;
   int32_t eventSize = 0;
   if (FAILED(events->GetEventSize(&eventSize)) || eventSize < CalcEventLayout::kPlainEventSize ||
       eventSize > kMaxEventSize)
@@ -462,17 +552,30 @@ std::vector<CalcEvent> CalcEngine::Drain(int calc, IEnumEventEx* events, int32_t
 }
 
 bool CalcEngine::ReadsChannel(int calc, int channel) const {
-  const Calculation& calculation = *calculations_.at(calc);
-  for (int i = 0; i < calculation.function.SourceCount(); ++i) {
-    const CalcArgument& argument = calculation.expression.arguments[i];
-    if (argument.kind == CalcArgument::Kind::kChannel && argument.channel - 1 == channel)
-      return true;
-    if (argument.kind == CalcArgument::Kind::kName) {
-      const int source = FindCalculation(argument.name);
-      if (source >= 0 && source < calc && ReadsChannel(source, channel)) return true;
-    }
+  const Calculation& calculation = At(calc);
+  for (size_t i = 0; i < calculation.sources.size(); ++i) {
+    const int source = calculation.sources[i];
+    if (source < 0 && calculation.expression.arguments[i].channel - 1 == channel) return true;
+    // Sources are bound so that no calculation reads itself: this ends.
+    if (source >= 0 && ReadsChannel(source, channel)) return true;
   }
   return false;
+}
+
+bool CalcEngine::ReadsCalculation(int calc, int source) const {
+  for (const int read : At(calc).sources)
+    if (read >= 0 && (read == source || ReadsCalculation(read, source))) return true;
+  return false;
+}
+
+void CalcEngine::DropEnumerators(int calc) {
+  for (int other = 0; other < CalculationCount(); ++other) {
+    if (other != calc && !ReadsCalculation(other, calc)) continue;
+    for (ComPtr<ICalcEnum>& enumerator : calculations_[other]->enumerators) {
+      if (enumerator) enumerator->ReleaseSources();
+      enumerator.Reset();
+    }
+  }
 }
 
 void CalcEngine::OnSamplesChanged(int channel, int firstRecord, int endRecord) {

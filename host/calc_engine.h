@@ -96,26 +96,52 @@ class CalcEngine {
 
   // AddCalculation(): a new calculated channel; throws CalcExpressionError for text that is
   // no expression, CalcError for an unknown function, a name already taken, or arguments that
-  // do not fit. Returns its index. Names are compared exactly.
+  // do not fit (nothing is added then). Returns its index. Names are compared exactly.
   int AddCalculation(const std::string& name, const std::string& expression);
+  // AddEmptyCalculation(): a new calculated channel without an expression (no events until
+  // one is set); throws CalcError for an empty name or one already taken.
+  int AddEmptyCalculation(const std::string& name);
+  // SetExpression(): replaces the calculation's expression; what was computed from the old
+  // one goes, also in the calculations that read this one. Throws as AddCalculation does,
+  // and for a source that reads this calculation (no calculation reads itself, even through
+  // others); the old expression then stays.
+  void SetExpression(int calc, const std::string& expression);
+  // ClearExpression(): the calculation stays, without an expression and without events.
+  void ClearExpression(int calc);
+  // RemoveCalculation(): the calculation is gone: its index stays taken, its name is free,
+  // and calculations that read it have no events.
+  void RemoveCalculation(int calc);
+  // RenameCalculation(): throws CalcError for an empty name or one another calculation has.
+  void RenameCalculation(int calc, const std::string& name);
+  // Reevaluate(): what was computed for the calculation, and for those that read it, is
+  // computed again on the next read.
+  void Reevaluate(int calc);
 
+  // CalculationCount(): how many indexes were handed out, removed calculations included.
   int CalculationCount() const { return static_cast<int>(calculations_.size()); }
+  // IsCalculation(): whether calc is a calculation that was not removed.
+  bool IsCalculation(int calc) const;
+  bool HasExpression(int calc) const;
   // FindCalculation(): the index of a calculation, or -1.
   int FindCalculation(std::string_view name) const;
   const std::string& CalculationName(int calc) const;
+  // ExpressionText(): the expression as it was given; empty without one.
+  const std::string& ExpressionText(int calc) const;
   const CalcFunction& Function(int calc) const;
   // ParameterText(): the text handed to the enumerators' SetParameters.
   const std::string& ParameterText(int calc) const;
 
   // Events(): the calculation's enumerator over a record, made and set up on first use (one
-  // reference for the caller). Throws CalcError when the enumerator refuses.
+  // reference for the caller). Throws CalcError when the enumerator refuses or the
+  // calculation has no expression.
   ComPtr<IEnumEventEx> Events(int calc, int record);
 
   // ReadEvents(): the events of a record with from <= tick < to, in tick order.
   std::vector<CalcEvent> ReadEvents(int calc, int record, int32_t from = 0, int32_t to = INT32_MAX);
 
   // CountEvents(): the events of every record, read through enumerators of their own, so that
-  // the ones Events() hands out keep their place. Throws CalcError as Events() does.
+  // the ones Events() hands out keep their place; 0 without an expression. Throws CalcError
+  // as Events() does.
   int64_t CountEvents(int calc);
 
   // UseChildData(): the recording's child data (the container of its recording object) that
@@ -127,6 +153,10 @@ class CalcEngine {
   struct Calculation;
   class HostContext;
 
+  Calculation& At(int calc) const;
+  // Prepare(): the calculation's expression parsed and checked into `into`, as calculation
+  // calc (-1 for a new one) would read it.
+  void Prepare(Calculation& into, const std::string& text, int calc) const;
   // MakeEnumerator(): a new enumerator of a calculation set up over a record; a calculation
   // that reads another one gets an enumerator of its own from it.
   ComPtr<ICalcEnum> MakeEnumerator(int calc, int record);
@@ -137,6 +167,10 @@ class CalcEngine {
   // calculations, forgets what it computed of the records and reads their samples anew.
   void OnSamplesChanged(int channel, int firstRecord, int endRecord);
   bool ReadsChannel(int calc, int channel) const;
+  // ReadsCalculation(): whether calc reads source, directly or through others.
+  bool ReadsCalculation(int calc, int source) const;
+  // DropEnumerators(): the enumerators of calc and of every calculation that reads it.
+  void DropEnumerators(int calc);
 
   Recording& recording_;
   std::unique_ptr<HostContext> context_;

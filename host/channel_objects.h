@@ -1,27 +1,67 @@
-// The channel objects the recording hands out through IHostChannelSource: what a module may
-// learn of one channel or calculation, for now how many events it carries.
+// The channel objects the recording hands out through IHostChannelSource and its channel
+// container: what a module may learn of one channel or calculation (how many events it
+// carries) and, for a calculated channel, the holder of its calculation, whose expression
+// the host's channel calculations install and which modules remove.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/com/com_object.h"
+#include "sdk/channel_calculation.h"
 #include "sdk/recording_services.h"
 
 namespace Kymora {
 
+class RecordingData;
+
+// IHostCalculatedChannel: the host's own face of a calculated channel object, through which
+// its channel calculation installs the expression text it was connected with.
+struct IHostCalculatedChannel : IUnknown {
+  static constexpr IID kIid = MakeGuid("{5B0C1E72-3A94-4F6D-9E21-7C8D4A6B1F03}");
+  using Base = IUnknown;
+  // Replaces the channel's expression (UTF-16 text); E_INVALIDARG for text the engine
+  // refuses, which leaves the channel without one.
+  virtual HRESULT InstallExpression(IQMKString* text) = 0;
+};
+
+// ChannelObject: a recorded channel's object; it carries no events.
 class ChannelObject final : public platform::ComObject<ChannelObject, IEventChannel> {
  public:
-  // A channel object of a channel with that many events (0 for recorded channels).
-  static ComPtr<ChannelObject> Make(int64_t eventCount);
+  static ComPtr<ChannelObject> Make();
 
-  // GetEventCount(): the count, INT32_MAX at most.
   HRESULT GetEventCount(uint32_t reserved, int32_t* out) override;
 
  private:
   friend class platform::ComObject<ChannelObject, IEventChannel>;
-  explicit ChannelObject(int64_t eventCount) : eventCount_(eventCount) {}
+  ChannelObject() = default;
+};
 
-  int64_t eventCount_;
+// CalculatedChannelObject: the object of one calculation of a recording's data, which it
+// holds.
+class CalculatedChannelObject final
+    : public platform::ComObject<CalculatedChannelObject, IEventChannel,
+                                 IChannelCalculationHolder, IHostCalculatedChannel> {
+ public:
+  static ComPtr<CalculatedChannelObject> Make(RecordingData& data, int calc);
+
+  // GetEventCount(): the events of every record, counted when asked (0 without an
+  // expression); INT32_MAX at most.
+  HRESULT GetEventCount(uint32_t reserved, int32_t* out) override;
+  // RemoveCalculation(): the channel stays, without an expression and so without events;
+  // S_FALSE when it had none.
+  HRESULT RemoveCalculation() override;
+  HRESULT InstallExpression(IQMKString* text) override;
+
+  int Calculation() const { return calc_; }
+
+ private:
+  friend class platform::ComObject<CalculatedChannelObject, IEventChannel,
+                                   IChannelCalculationHolder, IHostCalculatedChannel>;
+  CalculatedChannelObject(RecordingData& data, int calc);
+  ~CalculatedChannelObject() override;
+
+  RecordingData& data_;  // held
+  int calc_;
 };
 
 }  // namespace Kymora

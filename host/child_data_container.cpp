@@ -1,18 +1,33 @@
 #include "host/child_data_container.h"
 
+#include "host/recording_data.h"
+
 namespace Kymora {
 
 ComPtr<ChildDataContainer> ChildDataContainer::Make() {
   return ComPtr<ChildDataContainer>::Adopt(static_cast<ChildDataContainer*>(Create()));
 }
 
-HRESULT ChildDataContainer::ReevaluateChannel(ChannelRef, uint32_t, IUnknown*) {
-  return E_NOTIMPL;
+ChildDataContainer::~ChildDataContainer() {
+  if (channels_) static_cast<IRecordingData*>(channels_)->Release();
 }
 
-HRESULT ChildDataContainer::GetChannel(ChannelRef, IUnknown** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+void ChildDataContainer::UseChannels(RecordingData* data) {
+  if (data) static_cast<IRecordingData*>(data)->AddRef();
+  if (channels_) static_cast<IRecordingData*>(channels_)->Release();
+  channels_ = data;
+}
+
+HRESULT ChildDataContainer::ReevaluateChannel(ChannelRef ref, uint32_t, IUnknown*) {
+  if (!channels_) return E_NOTIMPL;
+  return channels_->Reevaluate(ref);
+}
+
+HRESULT ChildDataContainer::GetChannel(ChannelRef ref, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!channels_) return E_NOTIMPL;
+  return channels_->GetChannelObject(ref, out);
 }
 
 HRESULT ChildDataContainer::AttachChildData(uint32_t, IUnknown* childData) {

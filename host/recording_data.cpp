@@ -78,8 +78,13 @@ HRESULT RecordingData::GetRecordLength(uint32_t, int32_t record, int32_t* out) {
 
 HRESULT RecordingData::GetRecordingEnd(uint32_t, TickPosition* out) {
   if (!out) return E_POINTER;
-  *out = TickPosition{0, 0};
-  return E_NOTIMPL;
+  const int last = recording_.RecordCount() - 1;
+  if (last < 0) {
+    *out = TickPosition{0, INT32_MAX};
+    return E_FAIL;
+  }
+  *out = TickPosition{recording_.Ticks(last), last};
+  return S_OK;
 }
 
 HRESULT RecordingData::GetSecondsPerTick(uint32_t flags, int32_t record, double* out) {
@@ -90,14 +95,31 @@ HRESULT RecordingData::GetSecondsPerTick(uint32_t flags, int32_t record, double*
   return S_OK;
 }
 
-HRESULT RecordingData::ConvertRawPosition(uint32_t, int32_t, TickPosition, TickPosition* out) {
-  if (out) *out = TickPosition{0, INT32_MAX};
-  return E_NOTIMPL;
+bool RecordingData::IsPosition(TickPosition position) const {
+  return HasRecord(position.record) && position.tick >= 0 &&
+         position.tick <= recording_.Ticks(position.record);
 }
 
-HRESULT RecordingData::ConvertStoredPosition(uint32_t, int32_t, TickPosition, TickPosition* out) {
-  if (out) *out = TickPosition{0, INT32_MAX};
-  return E_NOTIMPL;
+HRESULT RecordingData::ConvertRawPosition(uint32_t, int32_t channel, TickPosition position,
+                                          TickPosition* out) {
+  if (!out) return E_POINTER;
+  if (channel < 0 || channel >= recording_.ChannelCount() || !IsPosition(position)) {
+    *out = TickPosition{0, INT32_MAX};
+    return E_INVALIDARG;
+  }
+  *out = position;
+  return S_OK;
+}
+
+HRESULT RecordingData::ConvertStoredPosition(uint32_t flags, int32_t channel,
+                                             TickPosition position, TickPosition* out) {
+  return ConvertRawPosition(flags, channel, position, out);
+}
+
+int RecordingData::CalculationOf(ChannelRef ref) const {
+  if (ref.kind != kCalculationRefKind || !engine_ || ref.index > INT_MAX) return -1;
+  const int calc = static_cast<int>(ref.index);
+  return engine_->IsCalculation(calc) ? calc : -1;
 }
 
 HRESULT RecordingData::CreateEventEnumerator(uint32_t kind, int32_t index, uint32_t,
@@ -106,7 +128,7 @@ HRESULT RecordingData::CreateEventEnumerator(uint32_t kind, int32_t index, uint3
   if (!out) return E_POINTER;
   *out = nullptr;
   if ((kind & ~kEventReaderKindBit) != kCalculationRefKind || !engine_ || index < 0 ||
-      index >= CalculationCount() || !HasRecord(start.record) || start.tick < 0)
+      !engine_->IsCalculation(index) || !HasRecord(start.record) || start.tick < 0)
     return E_INVALIDARG;
   try {
     ComPtr<IEnumEventEx> events = engine_->Events(index, start.record);
@@ -161,14 +183,45 @@ HRESULT RecordingData::GetTimeOfPosition(uint32_t, uint32_t flags, TickPosition 
   return S_OK;
 }
 
-HRESULT RecordingData::CreateCalculatedChannel(void*, int16_t, IQMKString*, IQMKString** name,
-                                               ChannelRef* ref) {
+HRESULT RecordingData::CreateCalculatedChannel(void*, int16_t, IQMKString* requestedName,
+                                               IQMKString** name, ChannelRef* ref) {
   if (name) *name = nullptr;
   if (ref) *ref = kNoChannel;
-  return E_NOTIMPL;
+  if (!engine_) return E_FAIL;
+  try {
+    const std::string requested = requestedName ? Utf8Of(requestedName) : std::string();
+    const std::string base = requested.empty() ? std::string("Calculation") : requested;
+    std::string chosen = requested;
+    // A free name: the one asked for, else the first numbered one after it.
+    for (int n = requested.empty() ? 1 : 2; chosen.empty() || FindTitle(chosen) >= 0; ++n)
+      chosen = base + " " + std::to_string(n);
+    const int calc = engine_->AddEmptyCalculation(chosen);
+    if (ref) *ref = CalculationRef(calc);
+    if (name) *name = NewText(chosen);
+    return S_OK;
+  } catch (const CalcError&) {
+    return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
-HRESULT RecordingData::DeleteByName(void*, IQMKString*) { return E_NOTIMPL; }
+HRESULT RecordingData::DeleteByName(void*, IQMKString* name) {
+  try {
+    const int calc = FindTitle(Utf8Of(name));
+    if (calc < 0) return E_INVALIDARG;
+    engine_->RemoveCalculation(calc);
+    options_.erase(calc);
+    const ChannelRef gone = CalculationRef(calc);
+    for (auto& [channel, links] : links_)
+      std::erase_if(links, [&](const DisplayLinkRecord& link) { return link.target == gone; });
+    return S_OK;
+  } catch (const CalcError&) {
+    return E_FAIL;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT RecordingData::GetRefOfName(void*, IQMKString* name, ChannelRef* out) {
   if (!out) return E_POINTER;
@@ -195,47 +248,98 @@ int RecordingData::FindChannel(const std::string& name) const {
   return -1;
 }
 
-std::string RecordingData::TitleOf(int calc) const {
-  const auto renamed = titles_.find(calc);
-  if (renamed != titles_.end()) return renamed->second;
-  return engine_->CalculationName(calc);
-}
-
 int RecordingData::FindTitle(const std::string& title) const {
-  for (int calc = 0; calc < CalculationCount(); ++calc)
-    if (TitleOf(calc) == title) return calc;
-  return -1;
+  if (!engine_ || title.empty()) return -1;
+  return engine_->FindCalculation(title);
 }
 
 HRESULT RecordingData::GetNameOfRef(void*, ChannelRef ref, IQMKString** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  const int calc = static_cast<int>(ref.index);
-  if (ref.kind != kCalculationRefKind || ref.index > INT_MAX || calc >= CalculationCount())
-    return E_INVALIDARG;
+  const int calc = CalculationOf(ref);
+  if (calc < 0) return E_INVALIDARG;
   try {
-    *out = MakeString(platform::Utf8ToUtf16(TitleOf(calc)));
+    *out = NewText(engine_->CalculationName(calc));
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
 }
 
-HRESULT RecordingData::AddDisplayLink(void*, ChannelRef, const DisplayLinkRecord*) {
-  return E_NOTIMPL;
+std::vector<DisplayLinkRecord>* RecordingData::LinksOf(ChannelRef source) {
+  if (!IsRecordedChannel(source.kind) ||
+      source.index >= static_cast<uint32_t>(recording_.ChannelCount()))
+    return nullptr;
+  return &links_[static_cast<int>(source.index)];
 }
 
-HRESULT RecordingData::GetDisplayLink(void*, ChannelRef, int32_t, DisplayLinkRecord*,
-                                      int32_t* count) {
+HRESULT RecordingData::AddDisplayLink(void*, ChannelRef source, const DisplayLinkRecord* link) {
+  if (!link) return E_POINTER;
+  try {
+    std::vector<DisplayLinkRecord>* links = LinksOf(source);
+    if (!links) return E_INVALIDARG;
+    for (const DisplayLinkRecord& kept : *links)
+      if (kept.target == link->target && kept.linkType == link->linkType) return S_FALSE;
+    links->push_back(*link);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RecordingData::GetDisplayLink(void*, ChannelRef source, int32_t index,
+                                      DisplayLinkRecord* link, int32_t* count) {
   if (count) *count = 0;
-  return E_NOTIMPL;
+  if (link) *link = DisplayLinkRecord{kNoChannel, 0, 0};
+  try {
+    const std::vector<DisplayLinkRecord>* links = LinksOf(source);
+    if (!links) return E_INVALIDARG;
+    if (count) *count = static_cast<int32_t>(links->size());
+    if (index < 0 || static_cast<size_t>(index) >= links->size()) return E_INVALIDARG;
+    if (link) *link = (*links)[static_cast<size_t>(index)];
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
-HRESULT RecordingData::RemoveDisplayLink(void*, ChannelRef, const DisplayLinkRecord*) {
-  return E_NOTIMPL;
+HRESULT RecordingData::RemoveDisplayLink(void*, ChannelRef source,
+                                         const DisplayLinkRecord* link) {
+  if (!link) return E_POINTER;
+  try {
+    std::vector<DisplayLinkRecord>* links = LinksOf(source);
+    if (!links) return E_INVALIDARG;
+    for (auto it = links->begin(); it != links->end(); ++it) {
+      if (it->target != link->target || it->linkType != link->linkType) continue;
+      links->erase(it);
+      return S_OK;
+    }
+    return S_FALSE;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
 }
 
-HRESULT RecordingData::SetChannelOptions(void*, IQMKString*, uint32_t) { return E_NOTIMPL; }
+std::vector<DisplayLinkRecord> RecordingData::DisplayLinks(int channel) const {
+  const auto found = links_.find(channel);
+  return found == links_.end() ? std::vector<DisplayLinkRecord>() : found->second;
+}
+
+HRESULT RecordingData::SetChannelOptions(void*, IQMKString* name, uint32_t options) {
+  try {
+    const int calc = FindTitle(Utf8Of(name));
+    if (calc < 0) return E_INVALIDARG;
+    options_[calc] = options;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+uint32_t RecordingData::ChannelOptions(int calc) const {
+  const auto found = options_.find(calc);
+  return found == options_.end() ? 0 : found->second;
+}
 
 HRESULT RecordingData::GetNameEnumerator(uint32_t which, IUnknown** out) {
   if (!out) return E_POINTER;
@@ -245,7 +349,9 @@ HRESULT RecordingData::GetNameEnumerator(uint32_t which, IUnknown** out) {
     std::vector<std::string> names;
     for (int channel = 0; channel < recording_.ChannelCount(); ++channel)
       names.push_back(recording_.Channel(channel).name);
-    for (int calc = 0; calc < CalculationCount(); ++calc) names.push_back(TitleOf(calc));
+    const int calcs = engine_ ? engine_->CalculationCount() : 0;
+    for (int calc = 0; calc < calcs; ++calc)
+      if (engine_->IsCalculation(calc)) names.push_back(engine_->CalculationName(calc));
     *out = NameEnumerator::Create(std::move(names));
     return S_OK;
   } catch (const std::bad_alloc&) {
@@ -256,12 +362,11 @@ HRESULT RecordingData::GetNameEnumerator(uint32_t which, IUnknown** out) {
 HRESULT RecordingData::Rename(void*, IQMKString* name, IQMKString* newName) {
   try {
     const int calc = FindTitle(Utf8Of(name));
-    const std::string title = Utf8Of(newName);
-    if (calc < 0 || title.empty()) return E_INVALIDARG;
-    const int holder = FindTitle(title);
-    if (holder >= 0 && holder != calc) return E_INVALIDARG;
-    titles_[calc] = title;
+    if (calc < 0) return E_INVALIDARG;
+    engine_->RenameCalculation(calc, Utf8Of(newName));
     return S_OK;
+  } catch (const CalcError&) {
+    return E_INVALIDARG;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -270,9 +375,9 @@ HRESULT RecordingData::Rename(void*, IQMKString* name, IQMKString* newName) {
 HRESULT RecordingData::GetDisplayName(void*, IQMKString* name, IQMKString** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  const std::string text = Utf8Of(name);
-  if (FindTitle(text) < 0 && FindChannel(text) < 0) return E_INVALIDARG;
   try {
+    const std::string text = Utf8Of(name);
+    if (FindTitle(text) < 0 && FindChannel(text) < 0) return E_INVALIDARG;
     *out = NewText(text);
     return S_OK;
   } catch (const std::bad_alloc&) {
@@ -283,32 +388,66 @@ HRESULT RecordingData::GetDisplayName(void*, IQMKString* name, IQMKString** out)
 HRESULT RecordingData::GetChannelObject(ChannelRef ref, IUnknown** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  int64_t events = 0;
-  if (IsRecordedChannel(ref.kind)) {
-    if (ref.index >= static_cast<uint32_t>(recording_.ChannelCount())) return E_INVALIDARG;
-  } else if (ref.kind == kCalculationRefKind) {
-    if (ref.index >= static_cast<uint32_t>(CalculationCount())) return E_INVALIDARG;
-    // A calculation that cannot be read carries no events.
-    try {
-      events = engine_->CountEvents(static_cast<int>(ref.index));
-    } catch (const CalcError&) {
-      events = 0;
-    }
-  } else {
-    return E_INVALIDARG;
-  }
   try {
-    *out = static_cast<IEventChannel*>(ChannelObject::Make(events).Detach());
+    if (IsRecordedChannel(ref.kind)) {
+      if (ref.index >= static_cast<uint32_t>(recording_.ChannelCount())) return E_INVALIDARG;
+      *out = static_cast<IEventChannel*>(ChannelObject::Make().Detach());
+      return S_OK;
+    }
+    const int calc = CalculationOf(ref);
+    if (calc < 0) return E_INVALIDARG;
+    *out = static_cast<IEventChannel*>(CalculatedChannelObject::Make(*this, calc).Detach());
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
 }
 
+HRESULT RecordingData::InstallExpression(int calc, const std::string& text) {
+  if (!engine_ || !engine_->IsCalculation(calc)) return E_INVALIDARG;
+  try {
+    engine_->SetExpression(calc, text);
+    return S_OK;
+  } catch (const CalcError&) {
+  } catch (const CalcExpressionError&) {
+  }
+  // Refused: the channel has no expression rather than the one it had.
+  engine_->ClearExpression(calc);
+  return E_INVALIDARG;
+}
+
+HRESULT RecordingData::ClearExpressionOf(int calc) {
+  if (!engine_ || !engine_->IsCalculation(calc)) return E_INVALIDARG;
+  if (!engine_->HasExpression(calc)) return S_FALSE;
+  engine_->ClearExpression(calc);
+  return S_OK;
+}
+
+HRESULT RecordingData::Reevaluate(ChannelRef ref) {
+  const int calc = CalculationOf(ref);
+  if (calc < 0) return E_INVALIDARG;
+  engine_->Reevaluate(calc);
+  return S_OK;
+}
+
+int64_t RecordingData::EventCountOf(int calc) {
+  if (!engine_ || !engine_->IsCalculation(calc)) return 0;
+  // A calculation that cannot be read carries no events.
+  try {
+    return engine_->CountEvents(calc);
+  } catch (const CalcError&) {
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
 RecordingObject::RecordingObject(const Recording& recording, CalcEngine* engine)
     : recording_(recording),
       container_(ChildDataContainer::Make()),
-      data_(RecordingData::Make(recording, engine)) {}
+      data_(RecordingData::Make(recording, engine)) {
+  container_->UseChannels(data_.Get());
+}
 
 ComPtr<RecordingObject> RecordingObject::Make(const Recording& recording, CalcEngine* engine) {
   return ComPtr<RecordingObject>::Adopt(static_cast<RecordingObject*>(Create(recording, engine)));

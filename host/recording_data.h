@@ -1,6 +1,8 @@
 // RecordingData: the host recording's data services as modules call them: tick intervals,
-// record lengths and times, sample readers over recorded channels, event readers over
-// calculated channels, the names of channels and calculations and their channel objects.
+// record lengths and times, positions, sample readers over recorded channels, event readers
+// over calculated channels, the calculated channels themselves (made empty, given their
+// expressions by the host's channel calculations, renamed, deleted), the display links of
+// recorded channels, the names of channels and calculations and their channel objects.
 // RecordingObject is the recording as a module document and the calculated enumerators see
 // it: its channel container keeps the child data that documents attach (the analysis
 // document's spike store), and it keeps the online sinks of the documents.
@@ -24,7 +26,7 @@ namespace Kymora {
 // the engine. Event readers are asked with bit 31 added to the kind.
 inline constexpr uint32_t kRecordedChannelRefKind = 0xC0000000;
 inline constexpr uint32_t kRecordedChannelReadKind = 0xC0001000;
-inline constexpr uint32_t kCalculationRefKind = 0x20000000;
+inline constexpr uint32_t kCalculationRefKind = kChannelKindCalculated;
 inline constexpr uint32_t kEventReaderKindBit = 0x80000000;
 // The flags of the time-of-position question: seconds from the start of the recording.
 inline constexpr uint32_t kRecordingTimeFlags = 0x80000001;
@@ -42,10 +44,15 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
 
   HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) override;
   HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) override;
+  // GetRecordingEnd(): the end of the last record, {its length, its index}; E_FAIL with an
+  // invalid position for a recording without records.
   HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) override;
   // GetSecondsPerTick(): the record's interval for flags 0; E_INVALIDARG for a record that
   // does not exist.
   HRESULT GetSecondsPerTick(uint32_t flags, int32_t record, double* out) override;
+  // ConvertRawPosition(), ConvertStoredPosition(): a position of a recorded channel is the
+  // same for every channel: the position itself, when the channel exists and the position
+  // lies in a record (its end included); else E_INVALIDARG with an invalid position.
   HRESULT ConvertRawPosition(uint32_t flags, int32_t channel, TickPosition position,
                              TickPosition* out) override;
   HRESULT ConvertStoredPosition(uint32_t flags, int32_t channel, TickPosition position,
@@ -66,8 +73,13 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   HRESULT GetTimeOfPosition(uint32_t reserved, uint32_t flags, TickPosition position,
                             double* out) override;
 
+  // CreateCalculatedChannel(): a new calculated channel without an expression, named as
+  // requested when that name is free, else after it with a number; "Calculation" and a
+  // number without a requested name.
   HRESULT CreateCalculatedChannel(void* reserved, int16_t option, IQMKString* requestedName,
                                   IQMKString** name, ChannelRef* ref) override;
+  // DeleteByName(): the calculation and the display links to it go; E_INVALIDARG when no
+  // calculation has the name.
   HRESULT DeleteByName(void* reserved, IQMKString* name) override;
   // GetRefOfName(): the calculation titled name, else the recorded channel of that name;
   // E_INVALIDARG when neither has it.
@@ -75,11 +87,17 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // GetNameOfRef(): the calculation's title (its name until renamed); E_INVALIDARG when
   // there is no such calculation.
   HRESULT GetNameOfRef(void* reserved, ChannelRef ref, IQMKString** out) override;
+  // Display links of a recorded channel, in the order they were added. AddDisplayLink():
+  // S_FALSE for a link the channel has already. GetDisplayLink(): *count is the number of
+  // links (0 for a channel that does not exist); E_INVALIDARG for an index past them.
+  // RemoveDisplayLink(): the first link to the same target of the same type; S_FALSE when
+  // there is none.
   HRESULT AddDisplayLink(void* reserved, ChannelRef source, const DisplayLinkRecord* link) override;
   HRESULT GetDisplayLink(void* reserved, ChannelRef source, int32_t index,
                          DisplayLinkRecord* link, int32_t* count) override;
   HRESULT RemoveDisplayLink(void* reserved, ChannelRef source,
                             const DisplayLinkRecord* link) override;
+  // SetChannelOptions(): kept for the calculation of that name; E_INVALIDARG without one.
   HRESULT SetChannelOptions(void* reserved, IQMKString* name, uint32_t options) override;
   // GetNameEnumerator(): the names of the recorded channels, then the calculations' titles,
   // as they stand now; E_INVALIDARG for anything but kAllChannelNames.
@@ -91,11 +109,23 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   HRESULT GetDisplayName(void* reserved, IQMKString* name, IQMKString** out) override;
 
   // GetChannelObject(): a recorded channel's (no events) or a calculation's (the events of
-  // all its records); E_INVALIDARG for a reference to neither.
+  // all its records, and the holder of its expression); E_INVALIDARG for a reference to
+  // neither.
   HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) override;
 
-  // TitleOf(): the title of calculation calc.
-  std::string TitleOf(int calc) const;
+  // What the channel objects, the channel container and the host's channel calculations do
+  // to a calculation. InstallExpression(): E_INVALIDARG for text the engine refuses, which
+  // leaves the calculation without an expression. ClearExpressionOf(): S_FALSE when it had
+  // none. Reevaluate(): E_INVALIDARG for a reference to no calculation.
+  HRESULT InstallExpression(int calc, const std::string& text);
+  HRESULT ClearExpressionOf(int calc);
+  HRESULT Reevaluate(ChannelRef ref);
+  // EventCountOf(): the calculation's events in all records; 0 when it cannot be read.
+  int64_t EventCountOf(int calc);
+
+  // The display links of recorded channel channel, and the options set for calculation calc.
+  std::vector<DisplayLinkRecord> DisplayLinks(int channel) const;
+  uint32_t ChannelOptions(int calc) const;
 
  private:
   friend class platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService,
@@ -104,15 +134,21 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
       : recording_(recording), engine_(engine) {}
 
   bool HasRecord(int32_t record) const;
-  int CalculationCount() const { return engine_ ? engine_->CalculationCount() : 0; }
+  // IsPosition(): whether the position lies in a record, its end included.
+  bool IsPosition(TickPosition position) const;
+  // CalculationOf(): the index of the calculation a reference names, or -1.
+  int CalculationOf(ChannelRef ref) const;
   // FindTitle(): the calculation with the title, or -1.
   int FindTitle(const std::string& title) const;
   // FindChannel(): the first recorded channel of that name, or -1.
   int FindChannel(const std::string& name) const;
+  // LinksOf(): the links of a recorded channel's reference, or null for no such channel.
+  std::vector<DisplayLinkRecord>* LinksOf(ChannelRef source);
 
   const Recording& recording_;
   CalcEngine* engine_;
-  std::map<int, std::string> titles_;  // calculations renamed since they were made
+  std::map<int, std::vector<DisplayLinkRecord>> links_;  // by recorded channel
+  std::map<int, uint32_t> options_;                      // by calculation
 };
 
 // RecordingObject: the context of enumerators and the recording object of module documents.

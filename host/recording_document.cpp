@@ -29,11 +29,27 @@ uint32_t TypeIdOf(const GUID& family) {
 
 }  // namespace
 
+// The selection of the recording, as ISelectionChannels hands it out.
+class RecordingDocument::Selection final
+    : public platform::ComObject<Selection, ISelectionChannels> {
+ public:
+  HRESULT GetSelection(uint32_t, TickPosition* start, TickPosition* end) override {
+    if (start) *start = selected ? first : TickPosition{0, 0};
+    if (end) *end = selected ? last : TickPosition{0, 0};
+    return selected ? S_OK : S_FALSE;
+  }
+
+  bool selected = false;
+  TickPosition first{0, 0};
+  TickPosition last{0, 0};
+};
+
 RecordingDocument::RecordingDocument(Recording recording)
     : recording_(std::make_unique<Recording>(std::move(recording))),
       engine_(std::make_unique<CalcEngine>(*recording_)),
       recordingObject_(RecordingObject::Make(*recording_, engine_.get())),
-      dataPad_(DataPadService::Make()) {
+      dataPad_(DataPadService::Make()),
+      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
 }
@@ -45,7 +61,20 @@ ComPtr<RecordingDocument> RecordingDocument::Make(Recording recording) {
       static_cast<RecordingDocument*>(Create(std::move(recording))));
 }
 
-HRESULT RecordingDocument::GetService8(IUnknown** out) { return NotBuilt(out); }
+HRESULT RecordingDocument::GetService8(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = static_cast<ISelectionChannels*>(selection_.Get());
+  (*out)->AddRef();
+  return S_OK;
+}
+
+void RecordingDocument::SetSelection(TickPosition start, TickPosition end) {
+  selection_->selected = true;
+  selection_->first = start;
+  selection_->last = end;
+}
+
+void RecordingDocument::ClearSelection() { selection_->selected = false; }
 
 HRESULT RecordingDocument::GetChannelCount(uint32_t, int32_t* out) {
   if (!out) return E_POINTER;
@@ -61,7 +90,10 @@ HRESULT RecordingDocument::GetRecordingObject(IRecordingObject** out) {
 }
 
 HRESULT RecordingDocument::GetService21(IUnknown** out) { return NotBuilt(out); }
-HRESULT RecordingDocument::RecalculateAndRedraw(uint32_t) { return E_NOTIMPL; }
+HRESULT RecordingDocument::RecalculateAndRedraw(uint32_t) {
+  ++redraws_;
+  return S_OK;
+}
 HRESULT RecordingDocument::GetService50(IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetService51(IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetService52(IUnknown** out) { return NotBuilt(out); }
@@ -126,6 +158,18 @@ size_t RecordingDocument::AttachModuleDocuments() {
     if (FAILED(hr) || !entry.document) continue;
     documents_.push_back(std::move(entry));
     ++made;
+  }
+  // Only now may the new documents write their calculations into the recording. Held while
+  // they are told: a document may let go of itself meanwhile.
+  std::vector<ComPtr<ICustomDocument>> loaded;
+  for (size_t i = documents_.size() - made; i < documents_.size(); ++i)
+    loaded.push_back(documents_[i].document);
+  for (const ComPtr<ICustomDocument>& document : loaded) {
+    try {
+      document->OnDocumentLoaded();
+    } catch (...) {
+      // A document that fails here keeps its calculations as they are.
+    }
   }
   return made;
 }

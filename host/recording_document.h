@@ -1,8 +1,9 @@
 // RecordingDocument: the host's recording document as module documents see it: the data
 // document whose services the document bases cache (the recording object with its channel
-// container, recording data and calculation service), the keeper of its module documents'
-// persist objects, the door to the data pad, and the owner of the module documents made for
-// it by every registered document class. The kymora program and the host tests use it.
+// container, recording data and calculation service, and the selection), the keeper of its
+// module documents' persist objects, the door to the data pad, and the owner of the module
+// documents made for it by every registered document class. The kymora program and the host
+// tests use it.
 #pragma once
 
 #include <memory>
@@ -28,10 +29,13 @@ class RecordingDocument final
   static ComPtr<RecordingDocument> Make(Recording recording);
 
   // The services no part of the host provides yet answer E_NOTIMPL with a null object.
+  // GetService8(): the selection (ISelectionChannels).
   HRESULT GetService8(IUnknown** out) override;
   HRESULT GetChannelCount(uint32_t reserved, int32_t* out) override;
   HRESULT GetRecordingObject(IRecordingObject** out) override;
   HRESULT GetService21(IUnknown** out) override;
+  // RecalculateAndRedraw(): the calculations are read when asked for, so there is nothing to
+  // do but count the request.
   HRESULT RecalculateAndRedraw(uint32_t flags) override;
   HRESULT GetService50(IUnknown** out) override;
   HRESULT GetService51(IUnknown** out) override;
@@ -53,7 +57,8 @@ class RecordingDocument final
   std::vector<IPersistStreamInit*> PersistObjects() const;
 
   // AttachModuleDocuments(): makes one module document per registered document class that
-  // has none here yet; the number made. A class that refuses is passed over.
+  // has none here yet, then tells each new one that the recording is loaded; the number made.
+  // A class that refuses is passed over.
   size_t AttachModuleDocuments();
   // CloseModuleDocuments(): closes every module document, newest first: its views, then the
   // document itself, which is let go. Each module document holds this one, so the host calls
@@ -61,6 +66,12 @@ class RecordingDocument final
   void CloseModuleDocuments();
   // The module documents, oldest first (their IUnknown, held by this document).
   std::vector<IUnknown*> ModuleDocuments() const;
+
+  // SetSelection(), ClearSelection(): the selection modules read (positions as stored).
+  void SetSelection(TickPosition start, TickPosition end);
+  void ClearSelection();
+  // RedrawCount(): how often a module asked the host to recalculate and redraw.
+  int RedrawCount() const { return redraws_; }
 
   const Recording& TheRecording() const { return *recording_; }
   RecordingObject& Object() { return *recordingObject_.Get(); }
@@ -77,6 +88,7 @@ class RecordingDocument final
     ComPtr<ICustomDocClass> documentClass;
     ComPtr<ICustomDocument> document;
   };
+  class Selection;
   struct PersistEntry {
     IHostDocument* document;  // only told apart, never called
     ComPtr<IPersistStreamInit> object;
@@ -87,6 +99,8 @@ class RecordingDocument final
   std::unique_ptr<CalcEngine> engine_;
   ComPtr<RecordingObject> recordingObject_;
   ComPtr<DataPadService> dataPad_;
+  ComPtr<Selection> selection_;
+  int redraws_ = 0;
   std::vector<PersistEntry> persistObjects_;
   std::vector<ModuleDocument> documents_;
 };

@@ -36,6 +36,9 @@ struct ChannelRef {
 static_assert(sizeof(ChannelRef) == 8);
 
 inline constexpr uint32_t kChannelKindDocument = 0xC0000000;
+// The kind of a calculated channel's reference: the low byte of the kind tells it apart.
+inline constexpr uint32_t kChannelKindCalculated = 4;
+inline constexpr bool IsCalculatedChannelKind(uint32_t kind) { return (kind & 0xFF) == 4; }
 inline constexpr ChannelRef kNoChannel{0x80000000, 0xC0000000};
 
 // DisplayLinkRecord: a display link between a source channel and a calculation.

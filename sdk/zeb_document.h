@@ -6,6 +6,7 @@
 
 #include "platform/com/oleauto.h"
 #include "sdk/qmk_string_interface.h"
+#include "sdk/recording_services.h"
 #include "sdk/zeb_framework.h"
 
 struct IDocView2;
@@ -153,7 +154,10 @@ struct IDocumentService21 : IUnknown {
   static constexpr IID kIid = MakeGuid("{8C9C3423-CD9C-11D1-B2EA-00600894D72A}");
   using Base = IUnknown;
 };
+// ISelectionChannels: the host's current selection in the recording (reserved 0). With no
+// selection both positions are {0, 0} (an empty selection) and the answer is S_FALSE.
 struct ISelectionChannels : IUnknown {
   static constexpr IID kIid = MakeGuid("{30720619-2F9C-4A61-AB1F-EBE679C9321F}");
   using Base = IUnknown;
+  virtual HRESULT GetSelection(uint32_t reserved, TickPosition* start, TickPosition* end) = 0;  // 3
 };

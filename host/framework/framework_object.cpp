@@ -61,12 +61,18 @@ ULONG Framework::AddRef() { return ++refs_; }
 
 ULONG Framework::Release() { return --refs_; }
 
-HRESULT Framework::CreateObject(IUnknown* /*outer*/, uint32_t /*typeId*/, REFIID /*iid*/,
-                                void** out) {
+HRESULT Framework::CreateObject(IUnknown* outer, uint32_t typeId, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  // No framework object types are made through the factory yet.
-  return CLASS_E_CLASSNOTAVAILABLE;
+  // Objects are made by the class object registered under their type id, when it is also a
+  // class factory (the host's calculation objects are).
+  ComPtr<IZEBClassObject> found = FindClassObject(typeId);
+  ComPtr<IClassFactory> factory;
+  if (found) found->QueryInterface(IClassFactory::kIid, factory.OutVoid());
+  if (!factory) return CLASS_E_CLASSNOTAVAILABLE;
+  const HRESULT hr = factory->CreateInstance(outer, iid, out);
+  if (FAILED(hr)) *out = nullptr;
+  return hr;
 }
 
 HRESULT Framework::GetClassObject(uint32_t typeId, REFIID iid, void** out) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct FakeRecord {
   double secondsPerTick = 0.001;
   double startSeconds = 0.0;
   std::map<int32_t, std::vector<float>> channels;
+  int32_t ticks = 0;  // the record's length, when the recording tells positions
 };
 
 // FakeRecordingData: the recording object and its recording data in one object, as the store
@@ -71,20 +73,50 @@ class FakeRecordingData
   std::vector<std::pair<std::u16string, std::u16string>> renames;
   std::vector<ReaderCall> eventReaderCalls;
   std::vector<ReaderCall> sampleReaderCalls;
+  // Positions, told only when set: every position converts to itself; record lengths are
+  // the records' ticks; the end is recordingEnd when given.
+  bool tellsPositions = false;
+  std::optional<TickPosition> recordingEnd;
+  std::vector<int32_t> lengthRequests;
+  // Calculated channels: every request refused, and counted.
+  int calculatedChannelRequests = 0;
+  // Display links of every source channel: links, with op 8 failing from the call at index
+  // failLinkAt on (-1: never); every call is counted.
+  std::vector<DisplayLinkRecord> links;
+  int failLinkAt = -1;
+  int linkRequests = 0;
+  std::vector<DisplayLinkRecord> removedLinks;
 
   HRESULT GetSamplingRecord(uint32_t, int32_t*, int32_t) override { return E_NOTIMPL; }
-  HRESULT GetRecordLength(uint32_t, int32_t, int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetRecordingEnd(uint32_t, TickPosition*) override { return E_NOTIMPL; }
+  HRESULT GetRecordLength(uint32_t, int32_t record, int32_t* out) override {
+    lengthRequests.push_back(record);
+    *out = 0;
+    if (!tellsPositions || record < 0 || static_cast<size_t>(record) >= records.size())
+      return E_NOTIMPL;
+    *out = records[static_cast<size_t>(record)].ticks;
+    return S_OK;
+  }
+  HRESULT GetRecordingEnd(uint32_t, TickPosition* out) override {
+    if (!recordingEnd) return E_NOTIMPL;
+    *out = *recordingEnd;
+    return S_OK;
+  }
   HRESULT GetSecondsPerTick(uint32_t, int32_t record, double* out) override {
     if (record < 0 || static_cast<size_t>(record) >= records.size()) return E_INVALIDARG;
     *out = records[static_cast<size_t>(record)].secondsPerTick;
     return S_OK;
   }
-  HRESULT ConvertRawPosition(uint32_t, int32_t, TickPosition, TickPosition*) override {
-    return E_NOTIMPL;
+  HRESULT ConvertRawPosition(uint32_t, int32_t, TickPosition position,
+                             TickPosition* out) override {
+    if (!tellsPositions) return E_NOTIMPL;
+    *out = position;
+    return S_OK;
   }
-  HRESULT ConvertStoredPosition(uint32_t, int32_t, TickPosition, TickPosition*) override {
-    return E_NOTIMPL;
+  HRESULT ConvertStoredPosition(uint32_t, int32_t, TickPosition position,
+                                TickPosition* out) override {
+    if (!tellsPositions) return E_NOTIMPL;
+    *out = position;
+    return S_OK;
   }
   HRESULT CreateEventEnumerator(uint32_t kind, int32_t index, uint32_t flags, TickPosition start,
                                 int32_t end, uint32_t, IUnknown** out) override {
@@ -122,8 +154,11 @@ class FakeRecordingData
     return S_OK;
   }
 
-  HRESULT CreateCalculatedChannel(void*, int16_t, IQMKString*, IQMKString**,
-                                  ChannelRef*) override {
+  HRESULT CreateCalculatedChannel(void*, int16_t, IQMKString*, IQMKString** name,
+                                  ChannelRef* ref) override {
+    ++calculatedChannelRequests;
+    *name = nullptr;
+    *ref = kNoChannel;
     return E_NOTIMPL;
   }
   HRESULT DeleteByName(void*, IQMKString*) override { return E_NOTIMPL; }
@@ -136,11 +171,18 @@ class FakeRecordingData
     return S_OK;
   }
   HRESULT AddDisplayLink(void*, ChannelRef, const DisplayLinkRecord*) override { return E_NOTIMPL; }
-  HRESULT GetDisplayLink(void*, ChannelRef, int32_t, DisplayLinkRecord*, int32_t*) override {
-    return E_NOTIMPL;
+  HRESULT GetDisplayLink(void*, ChannelRef, int32_t index, DisplayLinkRecord* link,
+                         int32_t* count) override {
+    const int call = linkRequests++;
+    if (failLinkAt >= 0 && call >= failLinkAt) return E_FAIL;
+    *count = static_cast<int32_t>(links.size());
+    if (index < 0 || static_cast<size_t>(index) >= links.size()) return E_INVALIDARG;
+    *link = links[static_cast<size_t>(index)];
+    return S_OK;
   }
-  HRESULT RemoveDisplayLink(void*, ChannelRef, const DisplayLinkRecord*) override {
-    return E_NOTIMPL;
+  HRESULT RemoveDisplayLink(void*, ChannelRef, const DisplayLinkRecord* link) override {
+    removedLinks.push_back(*link);
+    return S_OK;
   }
   HRESULT SetChannelOptions(void*, IQMKString*, uint32_t) override { return E_NOTIMPL; }
   HRESULT GetNameEnumerator(uint32_t, IUnknown**) override { return E_NOTIMPL; }

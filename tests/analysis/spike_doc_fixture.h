@@ -1,7 +1,8 @@
-// The analysis document over the real host library: the document class and the detector
-// class registered once for the test process with the real framework (as the module
-// registers them), and a fixture whose recording document makes one analysis document
-// through the registered class.
+// The analysis document over the real host library: the document class, the detector and
+// unit-selector classes, the host's calculation classes and the module's texts registered
+// once for the test process with the real framework (as the module and the host register
+// them), and a fixture whose recording document makes one analysis document through the
+// registered class.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +10,13 @@
 #include <utility>
 
 #include "analysis/detection/detector_enumerator.h"
+#include "analysis/detection/unit_selector.h"
 #include "analysis/spike_doc.h"
 #include "analysis/spike_doc_class.h"
+#include "host/calc_objects.h"
 #include "host/framework/zeb_registry.h"
+#include "platform/com/library.h"
+#include "resources/module_strings.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
 #include "tests/analysis/fake_analysis_host.h"
@@ -19,14 +24,28 @@
 namespace neuvane_test {
 
 // RegisterModuleClasses(): the framework (with the fake progress display), the analysis
-// document's class and the "SpikeDet" class, once per process.
+// document's class, the "SpikeDet" and "UnitSelector" classes, the host's calculation
+// classes and the module's string table (under this program's handle, where the module's
+// code is linked), once per process.
 inline void RegisterModuleClasses() {
   static const bool registered = [] {
     FakeProgressClass::Instance();  // registers the framework first
     ComPtr<IZEBObjectFactory> factory;
     zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+    ComPtr<IMsgIdService> ids;
+    zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
     static Neuvane::SpikeDetClass detector(&Neuvane::spikeDetDescriptor);
     factory->RegisterClassObject(static_cast<ICalcEnumClass2*>(&detector));
+    static Neuvane::UnitSelectorClass selector(&Neuvane::unitSelectorDescriptor);
+    factory->RegisterClassObject(static_cast<ICalcEnumClass2*>(&selector));
+    Kymora::RegisterCalculationClasses(factory.Get(), ids.Get());
+    // Kept reachable for the process, as the classes above: the registry is never dropped.
+    static IZEBClassObject* const calculationClasses[] = {
+        zeb::FindClassObject(Kymora::CalculationTypeId(ids.Get(), 0)).Detach(),
+        zeb::FindClassObject(Kymora::CalculationTypeId(ids.Get(), 1)).Detach()};
+    (void)calculationClasses;
+    RegisterModuleStrings(
+        platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&RegisterModuleClasses)));
     // Kept for the process (never let go), as the module keeps its class object until it
     // unloads.
     static Neuvane::SpikeDocClass* const documentClass = Neuvane::CreateSpikeDocClass().Detach();

@@ -2,6 +2,7 @@
 // every kind, subclassing the view classes, log what the document calls on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,13 +230,19 @@ TEST_F(Refresh, TheDiscriminatorIsReplayedIntoWithoutAPage) {
 TEST_F(Refresh, TheRateMeterAnalysesAgainOnlyWhenForcedOrDue) {
   PagedView<Neuvane::RateMeterView> rate("rate", &log, 0, 3);
   Enter(Neuvane::kRateMeterKind, &rate);
+  // Each analysis of the current channel starts by emptying the views, panes and all.
+  auto analyses = [&] { return std::count(log.begin(), log.end(), "rate: clear panes"); };
   doc->RefreshView(&rate, false);
   EXPECT_FALSE(doc->rateMeterRefreshPending);
+  EXPECT_TRUE(log.empty()) << "neither forced nor due";
   doc->rateMeterRefreshPending = true;
   doc->RefreshView(&rate, false);
   EXPECT_FALSE(doc->rateMeterRefreshPending) << "served";
+  EXPECT_EQ(analyses(), 1);
   doc->RefreshView(&rate, true);
-  EXPECT_TRUE(log.empty()) << "never replayed from the store";
+  EXPECT_EQ(analyses(), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "rate: page?"), 0)
+      << "never replayed from the store";
   EXPECT_TRUE(host->DataPad().Changes().empty());
 }
 

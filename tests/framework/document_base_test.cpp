@@ -15,7 +15,10 @@
 namespace {
 
 // Counts its references; answers IUnknown and the two plain service interfaces.
-using FakeService = test_support::FakeUnknown<IDocumentService21, ISelectionChannels>;
+class FakeService final : public test_support::FakeUnknown<IDocumentService21, ISelectionChannels> {
+ public:
+  HRESULT GetSelection(uint32_t, TickPosition*, TickPosition*) override { return E_NOTIMPL; }
+};
 
 class FakeRecording final : public test_support::FakeUnknown<IRecordingObject, IRecordingData> {
  public:

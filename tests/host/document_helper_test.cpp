@@ -164,7 +164,8 @@ TEST_F(DocumentHelperTest, TheFrameworkDocumentIsThePartOfTheModuleDocumentTheHo
   // The recording's services are cached: the real recording object and its data.
   EXPECT_EQ(own->RecordingObject(), static_cast<IRecordingObject*>(&recording_->Object()));
   EXPECT_NE(own->RecordingData(), nullptr);
-  EXPECT_EQ(own->Service8(), nullptr) << "not built yet: refused, not faked";
+  EXPECT_NE(own->Service8Channels(), nullptr) << "the selection";
+  EXPECT_EQ(own->Service21(), nullptr) << "not built yet: refused, not faked";
   QMK::UnitsAndPrefix units;
   EXPECT_TRUE(GetChannelUnits(own->RecordingObject(), 0, units));
   EXPECT_EQ(units.units, u"V");

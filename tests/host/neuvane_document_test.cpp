@@ -1,13 +1,16 @@
 // The analysis document as the host meets it in the loaded module (libneuvane.so): the class
 // the module registers, one document per recording made through it, the interfaces the host
-// relies on, the sink and the spike store it hands the recording, and the module's texts.
+// relies on, the sink and the spike store it hands the recording, the module's texts, and
+// Analyze and Clear Analysis as the host sends them, through the document's event table.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "host/calc_objects.h"
 #include "host/framework/zeb_registry.h"
 #include "host/module_loader.h"
+#include "host/progress_display.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
 #include "platform/com/library.h"
@@ -94,6 +97,58 @@ TEST(NeuvaneDocument, EveryRecordingGetsOneAnalysisDocumentThroughTheModulesClas
   loader.Shutdown();
   EXPECT_EQ(GetModuleHandleW(u"libneuvane.so"), nullptr);
   EXPECT_EQ(ModuleText(module, 107), u"") << "the table went with the module";
+}
+
+TEST(NeuvaneDocument, AnalyzeAndClearAnalysisComeThroughTheDocumentsEventTable) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+  ComPtr<IZEBObjectFactory> factory;
+  ComPtr<IMsgIdService> ids;
+  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+  zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  ASSERT_EQ(Kymora::RegisterProgressDisplay(factory.Get(), ids.Get()), S_OK);
+  ASSERT_EQ(Kymora::RegisterCalculationClasses(factory.Get(), ids.Get()), S_OK);
+  const uint32_t family = uint32_t{zeb::ClassNumberOf(kSpikeDocGuid)} << 16;
+  {
+    ComPtr<Kymora::RecordingDocument> host = Kymora::RecordingDocument::Make(std::move(
+        Kymora::MakeSyntheticRecording({.records = 2, .recordSeconds = 1.0}).recording));
+    ASSERT_EQ(host->AttachModuleDocuments(), 1u);
+    ComPtr<IZEBCommandHandler> commands;
+    ASSERT_EQ(host->ModuleDocuments().at(0)->QueryInterface(IZEBCommandHandler::kIid,
+                                                            commands.OutVoid()),
+              S_OK);
+
+    const zeb::CommandState state = zeb::UpdateCommandState(commands.Get(), family | 13);
+    EXPECT_EQ(state.text, u"A&nalyze Channel");
+    EXPECT_EQ(state.enabled, true);
+
+    zeb::ClearRoutedMessages();
+    ASSERT_EQ(commands->ExecuteCommand(family | 13), S_OK);
+    const std::vector<zeb::RoutedMessage> routed = zeb::RoutedMessages();
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0].message.id, family | 1) << "NV_Analyze";
+    EXPECT_EQ(routed[0].handledBy, zeb::RouteStop::kOrigin);
+
+    // The detector the document installed, with its marker on the source channel.
+    Kymora::CalcEngine& engine = host->Engine();
+    ASSERT_EQ(engine.CalculationCount(), 1);
+    EXPECT_EQ(engine.ExpressionText(0),
+              "SpikeDet(ch1, 0.2, 0.001, 0.004, 0, 1, 0, 0, 0, 1, 20000)");
+    const std::vector<DisplayLinkRecord> links = host->Object().Data().DisplayLinks(0);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].target, Kymora::CalculationRef(0));
+    EXPECT_EQ(host->PersistObjects().size(), 1u) << "modified: the settings are the host's";
+
+    ASSERT_EQ(commands->ExecuteCommand(family | 12), S_OK);
+    EXPECT_FALSE(engine.HasExpression(0)) << "cleared; the channel stays";
+    EXPECT_TRUE(engine.IsCalculation(0));
+    commands.Reset();
+    host->CloseModuleDocuments();
+  }
+  loader.Shutdown();
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+#include "host/calc_objects.h"
+
+#include <new>
+
+#include "host/channel_objects.h"
+#include "host/strings/host_string.h"
+
+namespace Kymora {
+namespace {
+
+constexpr uint16_t kChannelCalculationIndex = 0;
+constexpr uint16_t kCalculationObjectIndex = 1;
+
+HRESULT AnswerCategory(const GUID** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return S_OK;
+}
+
+HRESULT AnswerName(BSTR* out, const char16_t* name) {
+  if (!out) return E_POINTER;
+  SysFreeString(*out);
+  *out = SysAllocString(name);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// The class object of framework calculation objects.
+class CalculationObjectClass final
+    : public platform::ComObject<CalculationObjectClass, IZEBClassObject, IClassFactory> {
+ public:
+  explicit CalculationObjectClass(uint32_t typeId) : typeId_(typeId) {}
+
+  HRESULT GetTypeId(uint32_t* out) override {
+    if (!out) return E_POINTER;
+    *out = typeId_;
+    return S_OK;
+  }
+  HRESULT GetCategory(const GUID** out) override { return AnswerCategory(out); }
+  HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Calculation"); }
+  HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    try {
+      ComPtr<IFrameworkCalculation> made =
+          ComPtr<IFrameworkCalculation>::Adopt(FrameworkCalculation::Create());
+      return made->QueryInterface(iid, out);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+  HRESULT LockServer(BOOL) override { return S_OK; }
+
+ private:
+  uint32_t typeId_;
+};
+
+// One channel's calculation: connected to a framework calculation object, it installs the
+// object's name as the channel's expression.
+class HostChannelCalculation final
+    : public platform::ComObject<HostChannelCalculation, IChannelCalculation> {
+ public:
+  explicit HostChannelCalculation(ComPtr<IHostCalculatedChannel> channel)
+      : channel_(std::move(channel)) {}
+
+  HRESULT Connect(IFrameworkCalculation* calculation, uint32_t) override {
+    if (!calculation) return E_POINTER;
+    ComPtr<IHostCalculationText> label;
+    calculation->QueryInterface(IHostCalculationText::kIid, label.OutVoid());
+    if (!label) return E_INVALIDARG;
+    IQMKString* name = nullptr;
+    IQMKString* units = nullptr;
+    if (FAILED(label->GetLabel(&name, &units)) || !name) {
+      if (name) name->Release();
+      if (units) units->Release();
+      return E_FAIL;
+    }
+    const ComPtr<IQMKString> text = ComPtr<IQMKString>::Adopt(name);
+    if (units) units->Release();
+    return channel_->InstallExpression(text.Get());
+  }
+
+ private:
+  ComPtr<IHostCalculatedChannel> channel_;
+};
+
+class ChannelCalculationClass final
+    : public platform::ComObject<ChannelCalculationClass, IChannelCalculationClass> {
+ public:
+  explicit ChannelCalculationClass(uint32_t typeId) : typeId_(typeId) {}
+
+  HRESULT GetTypeId(uint32_t* out) override {
+    if (!out) return E_POINTER;
+    *out = typeId_;
+    return S_OK;
+  }
+  HRESULT GetCategory(const GUID** out) override { return AnswerCategory(out); }
+  HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Channel Calculation"); }
+  HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+
+  // CreateChannelCalculation(): E_INVALIDARG unless the channel is a calculated channel of
+  // the recording whose channel source container is.
+  HRESULT CreateChannelCalculation(ChannelRef channel, IUnknown* container,
+                                   IChannelCalculation** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!container) return E_POINTER;
+    try {
+      ComPtr<IHostChannelSource> channels;
+      container->QueryInterface(IHostChannelSource::kIid, channels.OutVoid());
+      if (!channels) return E_INVALIDARG;
+      ComPtr<IUnknown> object;
+      if (FAILED(channels->GetChannelObject(channel, object.Out())) || !object)
+        return E_INVALIDARG;
+      ComPtr<IHostCalculatedChannel> calculated = object.As<IHostCalculatedChannel>();
+      if (!calculated) return E_INVALIDARG;
+      *out = HostChannelCalculation::Create(std::move(calculated));
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
+ private:
+  uint32_t typeId_;
+};
+
+}  // namespace
+
+uint32_t CalculationTypeId(IMsgIdService* ids, uint16_t index) {
+  uint32_t number = 0;
+  if (!ids || FAILED(ids->GetClassNumber(&kCalculationObjectFamily, &number))) return 0;
+  return (number & 0xFFFF) << 16 | index;
+}
+
+HRESULT FrameworkCalculation::SetNameAndUnits(IQMKString* name, IQMKString* units, uint32_t) {
+  try {
+    name_ = name ? TextOf(name) : std::u16string();
+    units_ = units ? TextOf(units) : std::u16string();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT FrameworkCalculation::GetLabel(IQMKString** name, IQMKString** units) {
+  if (name) *name = nullptr;
+  if (units) *units = nullptr;
+  try {
+    if (name) *name = MakeString(name_);
+    if (units) *units = MakeString(units_);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    if (name && *name) (*name)->Release();
+    if (name) *name = nullptr;
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RegisterCalculationClasses(IZEBObjectFactory* factory, IMsgIdService* ids) {
+  if (!factory) return E_POINTER;
+  const uint32_t objectType = CalculationTypeId(ids, kCalculationObjectIndex);
+  const uint32_t channelType = CalculationTypeId(ids, kChannelCalculationIndex);
+  if (objectType == 0) return E_FAIL;
+  try {
+    const ComPtr<IZEBClassObject> objects =
+        ComPtr<IZEBClassObject>::Adopt(CalculationObjectClass::Create(objectType));
+    const ComPtr<IChannelCalculationClass> channels =
+        ComPtr<IChannelCalculationClass>::Adopt(ChannelCalculationClass::Create(channelType));
+    const HRESULT hr = factory->RegisterClassObject(objects.Get());
+    if (FAILED(hr)) return hr;
+    return factory->RegisterClassObject(channels.Get());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace Kymora
