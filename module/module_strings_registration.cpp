@@ -1,7 +1,9 @@
-// The module's string table, registered under the module's own handle before any other
-// static object of the library is made (some load texts), and removed when it unloads.
+// The module's string table and dialog resources, registered under the module's own handle
+// before any other static object of the library is made (some load texts), and removed when
+// it unloads.
 #include "platform/com/library.h"
 #include "resources/module_strings.h"
+#include "resources/settings_dialog_resources.h"
 
 namespace {
 
@@ -9,7 +11,9 @@ class ModuleStringsRegistration {
  public:
   ModuleStringsRegistration()
       : module_(platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&Anchor))) {
-    if (module_) RegisterModuleStrings(module_);
+    if (!module_) return;
+    RegisterModuleStrings(module_);
+    RegisterSettingsDialogResources(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);
