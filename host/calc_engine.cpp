@@ -249,6 +249,7 @@ class CalcEngine::HostContext final : public IRecordingObject {
 
 struct CalcEngine::Calculation {
   std::string name;
+  std::string text;
   CalcExpression expression;
   CalcFunction function;
   std::string parameterText;
@@ -279,6 +280,7 @@ int CalcEngine::AddCalculation(const std::string& name, const std::string& text)
     throw CalcError("a calculation named \"" + name + "\" exists already");
   auto calculation = std::make_unique<Calculation>();
   calculation->name = name;
+  calculation->text = text;
   calculation->expression = ParseCalcExpression(text);
   const std::string& function = calculation->expression.function;
   std::optional<CalcFunction> found = FindCalcFunction(function);
@@ -322,6 +324,10 @@ const std::string& CalcEngine::CalculationName(int calc) const {
 const CalcFunction& CalcEngine::Function(int calc) const {
   return calculations_.at(calc)->function;
 }
+const std::string& CalcEngine::ExpressionText(int calc) const {
+  return calculations_.at(calc)->text;
+}
+
 const std::string& CalcEngine::ParameterText(int calc) const {
   return calculations_.at(calc)->parameterText;
 }

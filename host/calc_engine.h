@@ -104,6 +104,8 @@ class CalcEngine {
   int FindCalculation(std::string_view name) const;
   const std::string& CalculationName(int calc) const;
   const CalcFunction& Function(int calc) const;
+  // ExpressionText(): the expression as it was given.
+  const std::string& ExpressionText(int calc) const;
   // ParameterText(): the text handed to the enumerators' SetParameters.
   const std::string& ParameterText(int calc) const;
 

@@ -5,7 +5,10 @@
 // it by every registered document class. The kymora program and the host tests use it.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/calc_engine.h"
@@ -49,8 +52,18 @@ class RecordingDocument final
   HRESULT RegisterPersistObject(IHostDocument* document, uint32_t reserved1,
                                 IPersistStreamInit* object, uint32_t reserved2,
                                 uint32_t reserved3, BSTR* streamName) override;
+  // KeepLoadedPersistObject(): keeps the object a saved document's stream was loaded into, as
+  // if the module document had handed it over (a loaded document does not hand it again).
+  // False, with nothing kept, when the object is null or gives no class id.
+  bool KeepLoadedPersistObject(IUnknown* moduleDocument, IPersistStreamInit* object);
   // The persist objects kept, oldest first.
   std::vector<IPersistStreamInit*> PersistObjects() const;
+
+  // UnclaimedStreams(): streams of a saved document that no module document here took (its
+  // module is not loaded), by persist class id; they are saved again as they were.
+  using StreamMap = std::map<std::string, std::vector<uint8_t>>;
+  const StreamMap& UnclaimedStreams() const { return unclaimedStreams_; }
+  void SetUnclaimedStreams(StreamMap streams) { unclaimedStreams_ = std::move(streams); }
 
   // AttachModuleDocuments(): makes one module document per registered document class that
   // has none here yet; the number made. A class that refuses is passed over.
@@ -78,9 +91,12 @@ class RecordingDocument final
     ComPtr<ICustomDocument> document;
   };
   struct PersistEntry {
-    IHostDocument* document;  // only told apart, never called
+    const void* owner;  // the document that handed it over; only told apart, never called
     ComPtr<IPersistStreamInit> object;
   };
+
+  // Keep(): the object in place of one kept for the same owner, else added.
+  void Keep(const void* owner, IPersistStreamInit* object);
 
   // Declared in the order they are made; the recording object goes first.
   std::unique_ptr<Recording> recording_;
@@ -88,6 +104,7 @@ class RecordingDocument final
   ComPtr<RecordingObject> recordingObject_;
   ComPtr<DataPadService> dataPad_;
   std::vector<PersistEntry> persistObjects_;
+  StreamMap unclaimedStreams_;
   std::vector<ModuleDocument> documents_;
 };
 
