@@ -116,6 +116,15 @@ TEST_F(SettingsDialogTest, APretriggerIntervalNotShorterThanTheTotalIsRefused) {
       stayedOpen = IsWindowVisible(window) != FALSE;
       boxes = platform::MessageBoxRecords();
       EXPECT_EQ(Text(d.totalEdit), u"1") << "the user's values stay";
+      // Both beyond their fields' range: the interval is checked first, on the values read.
+      platform::ClearMessageBoxRecords();
+      SetText(d.pretriggerEdit, u"300000");
+      SetText(d.totalEdit, u"200000");
+      Press(window, IDOK);
+      const std::vector<platform::MessageBoxRecord> second = platform::MessageBoxRecords();
+      ASSERT_EQ(second.size(), 1u);
+      EXPECT_EQ(second[0].text, boxes[0].text);
+      SetText(d.pretriggerEdit, u"1");
       SetText(d.totalEdit, u"1.0001");
       Press(window, IDOK);
     });

@@ -309,6 +309,17 @@ TEST_F(KymoFileHostTest, SamplesStreamsAndTheOrderOfOpeningComeBack) {
   ExpectSameSamples(reopened.document->TheRecording(), saved->TheRecording());
 }
 
+// Made in memory, a recording has no source to name: all of it is kept.
+TEST_F(KymoFileHostTest, ARecordingWithoutASourceIsKeptWhole) {
+  Recording recording({{"a", "mV", 8}});
+  recording.AddRecord({0.001, 0.0}, {{1.0f, -2.0f, 3.0f}});
+  recording.AddRecord({0.002, 5.0}, {{}});
+  ComPtr<RecordingDocument> saved = RecordingDocument::Make(std::move(recording));
+  Kymora::SaveKymoFile(*saved.Get(), file.string());
+  Opened opened(Kymora::OpenKymoFile(file.string()));
+  ExpectSameSamples(opened.document->TheRecording(), saved->TheRecording());
+}
+
 TEST_F(KymoFileHostTest, TheRecordingsFileIsFoundBesideTheDocumentAndAChangedOneRefused) {
   const fs::path data = folder / "data.csv";
   std::ofstream(data) << "a (mV),b\n0.5,1\n0.25,2\n-1,3\n";
