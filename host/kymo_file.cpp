@@ -495,6 +495,11 @@ class KymoReader {
 }  // namespace
 
 void SaveKymoFile(RecordingDocument& document, const std::string& path) {
+  // The document names its recording's file: written over it, it would name nothing.
+  const RecordingSource& source = document.TheRecording().Source();
+  std::error_code error;
+  if (source.kind == RecordingSource::Kind::kFile && fs::equivalent(path, source.path, error))
+    throw KymoError("cannot save " + Quoted(path) + ": it is the recording's own file");
   platform::AtomicFile file(path);
   if (file.Failed()) throw KymoError(file.Message());
   if (file.TemporaryPath().empty())

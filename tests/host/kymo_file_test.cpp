@@ -328,6 +328,12 @@ TEST_F(KymoFileHostTest, TheRecordingsFileIsFoundBesideTheDocumentAndAChangedOne
   Recording recording = Kymora::LoadRecording(data.string(), options);
   recording.AppendSamples(1, 0, {4.0f});
   ComPtr<RecordingDocument> saved = RecordingDocument::Make(std::move(recording));
+  try {
+    Kymora::SaveKymoFile(*saved.Get(), data.string());
+    ADD_FAILURE() << "saved over the recording";
+  } catch (const KymoError& error) {
+    EXPECT_NE(std::string(error.what()).find("it is the recording's own file"), std::string::npos);
+  }
   Kymora::SaveKymoFile(*saved.Get(), file.string());
   {
     Opened opened(Kymora::OpenKymoFile(file.string()));
