@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -163,7 +163,9 @@ void ExpectSameSamples(const Recording& a, const Recording& b) {
       const std::vector<float> x = a.CopySamples(c, r);
       const std::vector<float> y = b.CopySamples(c, r);
       ASSERT_EQ(x.size(), y.size());
-      EXPECT_EQ(std::memcmp(x.data(), y.data(), x.size() * sizeof(float)), 0);
+      EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin(), [](float p, float q) {
+        return std::bit_cast<uint32_t>(p) == std::bit_cast<uint32_t>(q);
+      }));
     }
   }
 }
