@@ -118,17 +118,29 @@ HRESULT RecordingDocument::RegisterPersistObject(IHostDocument* document, uint32
   CLSID classId{};
   if (FAILED(object->GetClassID(&classId))) return E_INVALIDARG;
   try {
-    auto kept = std::find_if(persistObjects_.begin(), persistObjects_.end(),
-                             [&](const PersistEntry& e) { return e.document == document; });
-    if (kept != persistObjects_.end())
-      kept->object = ComPtr<IPersistStreamInit>(object);
-    else
-      persistObjects_.push_back({document, ComPtr<IPersistStreamInit>(object)});
+    Keep(document, object);
     if (streamName) *streamName = SysAllocString(FormatGuid(classId).c_str());
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+void RecordingDocument::Keep(const void* owner, IPersistStreamInit* object) {
+  auto kept = std::find_if(persistObjects_.begin(), persistObjects_.end(),
+                           [&](const PersistEntry& e) { return e.owner == owner; });
+  if (kept != persistObjects_.end())
+    kept->object = ComPtr<IPersistStreamInit>(object);
+  else
+    persistObjects_.push_back({owner, ComPtr<IPersistStreamInit>(object)});
+}
+
+bool RecordingDocument::KeepLoadedPersistObject(IUnknown* moduleDocument,
+                                                IPersistStreamInit* object) {
+  CLSID classId{};
+  if (!object || FAILED(object->GetClassID(&classId))) return false;
+  Keep(moduleDocument, object);
+  return true;
 }
 
 std::vector<IPersistStreamInit*> RecordingDocument::PersistObjects() const {
@@ -137,7 +149,7 @@ std::vector<IPersistStreamInit*> RecordingDocument::PersistObjects() const {
   return objects;
 }
 
-size_t RecordingDocument::AttachModuleDocuments() {
+size_t RecordingDocument::AttachModuleDocuments(bool tellLoaded) {
   size_t made = 0;
   IUnknown* self = static_cast<IKymoDataDocument*>(this);
   for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects()) {
@@ -161,6 +173,7 @@ size_t RecordingDocument::AttachModuleDocuments() {
   }
   // Only now may the new documents write their calculations into the recording. Held while
   // they are told: a document may let go of itself meanwhile.
+  if (!tellLoaded) return made;
   std::vector<ComPtr<ICustomDocument>> loaded;
   for (size_t i = documents_.size() - made; i < documents_.size(); ++i)
     loaded.push_back(documents_[i].document);

@@ -6,7 +6,10 @@
 // tests use it.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/calc_engine.h"
@@ -53,13 +56,24 @@ class RecordingDocument final
   HRESULT RegisterPersistObject(IHostDocument* document, uint32_t reserved1,
                                 IPersistStreamInit* object, uint32_t reserved2,
                                 uint32_t reserved3, BSTR* streamName) override;
+  // KeepLoadedPersistObject(): keeps the object a saved document's stream was loaded into, as
+  // if the module document had handed it over (a loaded document does not hand it again).
+  // False, with nothing kept, when the object is null or gives no class id.
+  bool KeepLoadedPersistObject(IUnknown* moduleDocument, IPersistStreamInit* object);
   // The persist objects kept, oldest first.
   std::vector<IPersistStreamInit*> PersistObjects() const;
 
+  // UnclaimedStreams(): streams of a saved document that no module document here took (its
+  // module is not loaded), by persist class id; they are saved again as they were.
+  using StreamMap = std::map<std::string, std::vector<uint8_t>>;
+  const StreamMap& UnclaimedStreams() const { return unclaimedStreams_; }
+  void SetUnclaimedStreams(StreamMap streams) { unclaimedStreams_ = std::move(streams); }
+
   // AttachModuleDocuments(): makes one module document per registered document class that
-  // has none here yet, then tells each new one that the recording is loaded; the number made.
-  // A class that refuses is passed over.
-  size_t AttachModuleDocuments();
+  // has none here yet, then (unless the caller hands them saved settings first and tells them
+  // itself) tells each new one that the recording is loaded; the number made. A class that
+  // refuses is passed over.
+  size_t AttachModuleDocuments(bool tellLoaded = true);
   // CloseModuleDocuments(): closes every module document, newest first: its views, then the
   // document itself, which is let go. Each module document holds this one, so the host calls
   // it before it lets the recording go, and before the modules unload.
@@ -90,9 +104,12 @@ class RecordingDocument final
   };
   class Selection;
   struct PersistEntry {
-    IHostDocument* document;  // only told apart, never called
+    const void* owner;  // the document that handed it over; only told apart, never called
     ComPtr<IPersistStreamInit> object;
   };
+
+  // Keep(): the object in place of one kept for the same owner, else added.
+  void Keep(const void* owner, IPersistStreamInit* object);
 
   // Declared in the order they are made; the recording object goes first.
   std::unique_ptr<Recording> recording_;
@@ -102,6 +119,7 @@ class RecordingDocument final
   ComPtr<Selection> selection_;
   int redraws_ = 0;
   std::vector<PersistEntry> persistObjects_;
+  StreamMap unclaimedStreams_;
   std::vector<ModuleDocument> documents_;
 };
 

@@ -52,11 +52,20 @@ class ChannelSamples {
   void Replace(std::vector<float> samples);
   void Append(const std::vector<float>& samples);
 
+  // Freeze(): samples held in memory without a store become the store, so that the overlay
+  // holds only what changes from now on (the recording's source is fixed).
+  void Freeze();
+  // Replaced(): whether Replace() dropped the store since; Overlay(): the samples after the
+  // store's (all of them once replaced). Together they are what a saved document keeps.
+  bool Replaced() const { return replaced_; }
+  const std::vector<float>& Overlay() const { return overlay_; }
+
   std::string Failure() const { return store_ ? store_->Failure() : std::string(); }
 
  private:
   std::shared_ptr<const SampleStore> store_;
   std::vector<float> overlay_;  // the samples after the store's
+  bool replaced_ = false;
 };
 
 }  // namespace Kymora

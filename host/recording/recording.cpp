@@ -135,6 +135,14 @@ double Recording::TimeOf(int record, double tick) const {
   return info.startTime + tick * info.secondsPerTick;
 }
 
+void Recording::SetSource(RecordingSource source) {
+  source_ = std::move(source);
+  sourceChannels_ = ChannelCount();
+  sourceRecords_ = RecordCount();
+  for (RecordData& record : records_)
+    for (const auto& samples : record.channels) samples->Freeze();
+}
+
 int Recording::AddChangeListener(ChangeListener listener) {
   listeners_.emplace_back(nextListener_, std::move(listener));
   return nextListener_++;

@@ -13,6 +13,7 @@
 
 #include "host/recording/channel_samples.h"
 #include "host/recording/float_sample_source.h"
+#include "host/recording/recording_source.h"
 
 namespace Kymora {
 
@@ -85,6 +86,20 @@ class Recording {
   // TimeOf(): seconds from the start of the recording to a tick of a record.
   double TimeOf(int record, double tick) const;
 
+  // SetSource(): where the samples came from. The recording as it is now is the source's:
+  // its channels, its records and their samples; what changes from now on (channels and
+  // records added, samples replaced or appended) is the overlay a saved document keeps.
+  void SetSource(RecordingSource source);
+  const RecordingSource& Source() const { return source_; }
+  int SourceChannelCount() const { return sourceChannels_; }
+  int SourceRecordCount() const { return sourceRecords_; }
+  // The overlay of a channel in a record: whether the source's samples were replaced, and the
+  // samples after the source's (all of them once replaced).
+  bool SamplesReplaced(int channel, int record) const { return SamplesOf(channel, record).Replaced(); }
+  const std::vector<float>& OverlaySamples(int channel, int record) const {
+    return SamplesOf(channel, record).Overlay();
+  }
+
   // AddChangeListener(): calls back on every change of samples until the returned id is
   // removed again.
   int AddChangeListener(ChangeListener listener);
@@ -102,6 +117,9 @@ class Recording {
 
   std::vector<ChannelInfo> channels_;
   std::vector<RecordData> records_;
+  RecordingSource source_;
+  int sourceChannels_ = 0;
+  int sourceRecords_ = 0;
   std::vector<std::pair<int, ChangeListener>> listeners_;
   int nextListener_ = 1;
 };
