@@ -220,6 +220,33 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   TickPosition GetAnalyzedRangeStart();
   TickPosition GetAnalyzedRangeEnd();
 
+  // ---- unit editing and spike selection (spike_doc_units.cpp) ----
+
+  // OnHostEventSelected(): a spike event selected in the host's view selects its spike,
+  // without a comment; anything else changes nothing.
+  void OnHostEventSelected(IUnknown* event);
+  // SetSelectedSpike(): selects stored spike index and shows its position in the host's
+  // views; false, the selection kept, for an index past the stored spikes.
+  bool SetSelectedSpike(uint32_t index, bool showComment);
+  // SelectSpike(): SetSelectedSpike with a comment; xs and ys get the contour of the
+  // selected spike's unit.
+  bool SelectSpike(int32_t index, std::vector<double>& xs, std::vector<double>& ys);
+  // GetSelectedSpike(): false, outputs untouched, when the selection is not the current
+  // channel's.
+  bool GetSelectedSpike(int32_t& index, QMK::String& unitName, bool& excluded);
+  // EditSpikeAssignment(): one of the spike menu's codes (3 ask, 4 exclude, 5 clear the
+  // channel's assignments, 7 + n unit n); others, and edits without a selection, do nothing.
+  void EditSpikeAssignment(int32_t command);
+  // AskUnitForSpike(): the unit chosen in the Select Unit dialog; false when cancelled.
+  bool AskUnitForSpike(int32_t& unit);
+  void AddTemplateUnit();
+  void AddContourUnit(const std::vector<double>& xs, const std::vector<double>& ys);
+  void DeleteUnit(int32_t id);
+  void ReanalyzeCurrentChannel();
+  // ShowSpikeComment(): asks the host to show the spike-marker event at the spike as a
+  // comment in its recording view.
+  void ShowSpikeComment(const TickPosition& position, int32_t reserved, int32_t channel);
+
   // ---- SpikeStoreOwner ----
 
   SpikeViewBase* ViewInSlot(int slot) const override;
@@ -288,6 +315,13 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // their unit panes when removePanes), the spike selection cleared, everything redrawn.
   void ClearSelectionAndViews(bool removePanes);
   void ReleaseReaders();
+  // The edit steps every assignment takes: stored, the channel sorted again, modified.
+  void AssignSelectedSpike(int32_t unit);
+  // A new unit's pane in every view, the data pad told, the channel analysed again (or,
+  // within a sampling block analysed online, when sampling ends).
+  void AnnounceNewUnit(int32_t id);
+  void ClearSelection();
+  void UpdateDiscriminator();
 };
 
 // ReadPositionRange(): the four range limits that end a detector's parameter text: start

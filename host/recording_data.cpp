@@ -487,14 +487,22 @@ HRESULT RecordingObject::GetChannelProperties(uint32_t property, int32_t which, 
   }
 }
 
-HRESULT RecordingObject::CheckSpikePosition(const TickPosition*, int32_t* out) {
+HRESULT RecordingObject::CheckSpikePosition(const TickPosition* position, int32_t* out) {
   if (out) *out = 0;
-  return E_NOTIMPL;
+  if (!position) return E_POINTER;
+  const TickPosition p = *position;
+  if (p.record < 0 || p.record >= recording_.RecordCount() || p.tick < 0 ||
+      p.tick >= recording_.Ticks(p.record))
+    return S_FALSE;
+  return S_OK;
 }
 
-HRESULT RecordingObject::GetEventIndexPosition(int32_t, TickPosition* out) {
-  if (out) *out = TickPosition{0, INT32_MAX};
-  return E_NOTIMPL;
+HRESULT RecordingObject::GetEventIndexPosition(int32_t index, TickPosition* out) {
+  if (!out) return E_POINTER;
+  *out = TickPosition{0, INT32_MAX};
+  if (index < 0 || static_cast<size_t>(index) >= eventPositions_.size()) return E_INVALIDARG;
+  *out = eventPositions_[static_cast<size_t>(index)];
+  return S_OK;
 }
 
 HRESULT RecordingObject::GetChannelContainer(IChannelContainer** out) {

@@ -165,8 +165,14 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   // that does not exist.
   HRESULT GetChannelProperties(uint32_t property, int32_t which, uint32_t channel,
                                IChannelProperties** out) override;
+  // CheckSpikePosition(): S_OK for a position inside the recording, S_FALSE outside it.
   HRESULT CheckSpikePosition(const TickPosition* position, int32_t* out) override;
+  // GetEventIndexPosition(): the position of the event with that index among those the
+  // recording view lists (SetEventPositions); E_INVALIDARG for an index outside them.
   HRESULT GetEventIndexPosition(int32_t index, TickPosition* out) override;
+  void SetEventPositions(std::vector<TickPosition> positions) {
+    eventPositions_ = std::move(positions);
+  }
   HRESULT GetChannelContainer(IChannelContainer** out) override;
 
   // RegisterSink(): keeps the sink (one reference) until it is unregistered; S_FALSE when it
@@ -194,6 +200,7 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   ComPtr<ChildDataContainer> container_;
   ComPtr<RecordingData> data_;
   std::vector<ComPtr<IOnlineDataSink>> sinks_;
+  std::vector<TickPosition> eventPositions_;
 };
 
 }  // namespace Kymora

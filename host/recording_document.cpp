@@ -1,8 +1,10 @@
 #include "host/recording_document.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
+#include "host/host_views.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
 #include "sdk/data_pad.h"
@@ -99,6 +101,17 @@ HRESULT RecordingDocument::GetService51(IUnknown** out) { return NotBuilt(out); 
 HRESULT RecordingDocument::GetService52(IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetService65(uint32_t, IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetDocumentSite(IUnknown** out) { return NotBuilt(out); }
+
+HRESULT RecordingDocument::GetViews(IEnumUnknown** out) {
+  if (!out) return E_POINTER;
+  try {
+    *out = ViewEnumerator::Create(views_);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    *out = nullptr;
+    return E_OUTOFMEMORY;
+  }
+}
 
 HRESULT RecordingDocument::GetHostService(uint32_t typeId, uint32_t, IUnknown** out) {
   if (!out) return E_POINTER;

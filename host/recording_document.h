@@ -47,6 +47,9 @@ class RecordingDocument final
 
   // The recording document has no site of its own: its module documents have theirs.
   HRESULT GetDocumentSite(IUnknown** out) override;
+  // GetViews(): the host views added (AddView), oldest first.
+  HRESULT GetViews(IEnumUnknown** out) override;
+  void AddView(IUnknown* view) { views_.emplace_back(view); }
   // GetHostService(): the data pad for the data-pad family's type id; E_INVALIDARG for any
   // other.
   HRESULT GetHostService(uint32_t typeId, uint32_t reserved, IUnknown** out) override;
@@ -121,6 +124,7 @@ class RecordingDocument final
   std::vector<PersistEntry> persistObjects_;
   StreamMap unclaimedStreams_;
   std::vector<ModuleDocument> documents_;
+  std::vector<ComPtr<IUnknown>> views_;
 };
 
 }  // namespace Kymora

@@ -93,6 +93,20 @@ DialogTemplate StatisticsTemplate() {
   return dialog;
 }
 
+// Select Unit: a combo box of the channel's units.
+DialogTemplate SelectUnitTemplate() {
+  DialogTemplate dialog = Dialog(u"Select Unit", 165, 65);
+  dialog.items.push_back({IDC_STATIC, u"Static", u"Unit:", SS_LEFT, 0, {7, 19, 40, 8}});
+  dialog.items.push_back({DialogId::kSelectUnitCombo,
+                          u"ComboBox",
+                          u"",
+                          WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+                          0,
+                          {51, 17, 93, 30}});
+  AddOkCancel(dialog, 53, 44);
+  return dialog;
+}
+
 }  // namespace
 
 void RegisterModuleDialogs(HMODULE module) {
@@ -102,4 +116,6 @@ void RegisterModuleDialogs(HMODULE module) {
                                    PagingTemplate());
   platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kStatistics),
                                    kModuleStringsLanguage, StatisticsTemplate());
+  platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kSelectUnit),
+                                   kModuleStringsLanguage, SelectUnitTemplate());
 }

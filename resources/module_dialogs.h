@@ -1,5 +1,6 @@
 // The module's dialog templates (en-US) and their registration under the module's handle:
-// the histogram views' bin-size, paging and statistics dialogs, with their control ids.
+// the histogram views' bin-size, paging and statistics dialogs and the Select Unit dialog,
+// with their control ids.
 #pragma once
 
 #include "platform/win32/resources.h"
@@ -9,6 +10,10 @@ namespace DialogId {
 inline constexpr unsigned kStatistics = 114;
 inline constexpr unsigned kBinSize = 116;
 inline constexpr char16_t kPaging[] = u"PAGINGDIALOG";
+inline constexpr unsigned kSelectUnit = 126;
+
+// Select Unit.
+inline constexpr int kSelectUnitCombo = 1014;
 
 // Bin size.
 inline constexpr int kBinWidthEdit = 104;
