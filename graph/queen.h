@@ -57,9 +57,9 @@ class Queen : public GraphDrawer, public MessSys::MessageSender {
   // HitDistance(): squared pixels from (x, y), given from the plot rectangle's top-left corner.
   virtual double HitDistance(int x, int y) = 0;  // 20
   virtual void DrawAnchor(HDC /*dc*/, HDC /*attributeDc*/, const TRect& /*plotRect*/,
-                          TRect& /*clipRect*/) {}                   // 21
-  virtual void OnTrackBegin() {}                                    // 22
-  virtual void OnTrackMove() {}                                     // 23
+                          TRect& /*clipRect*/) {}                           // 21
+  virtual void OnTrackBegin() {}                                            // 22
+  virtual void OnTrackMove() {}                                             // 23
   virtual void OnTrackEnd(double /*oldAnchorX*/, double /*oldAnchorY*/) {}  // 24
   // UpdateFont(): the label font made again for dc (printing passes the printer DC).
   virtual void UpdateFont(HDC /*dc*/) {}  // 25

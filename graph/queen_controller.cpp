@@ -37,8 +37,8 @@ bool QueenController::AddQueen(Queen* queen, bool owned) {
   queen->domainPixelTransform = domainPixelTransform;
   queen->auxPixelTransform = auxPixelTransform;
   queen->rangePixelTransform = rangePixelTransform;
-  queen->ownsDomainPixelTransform = queen->ownsAuxPixelTransform =
-      queen->ownsRangePixelTransform = false;
+  queen->ownsDomainPixelTransform = queen->ownsAuxPixelTransform = queen->ownsRangePixelTransform =
+      false;
   queen->domainUnitTransform = domainUnitTransform;
   queen->auxUnitTransform = auxUnitTransform;
   queen->rangeUnitTransform = rangeUnitTransform;
@@ -121,7 +121,8 @@ bool QueenController::BeginTrack(int x, int y, const TRect& plotRect) {
   double mx = 0.0;
   double my = 0.0;
   if (!DataPosition(x, y, plotRect, mx, my)) return false;
-  if (!HitTest(static_cast<double>(x) - plotRect.left, static_cast<double>(y) - plotRect.top, best, index, queen))
+  if (!HitTest(static_cast<double>(x) - plotRect.left, static_cast<double>(y) - plotRect.top, best,
+               index, queen))
     return false;
   zOrder.erase(zOrder.begin() + index);
   zOrder.insert(zOrder.begin(), queen);

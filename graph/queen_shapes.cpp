@@ -14,7 +14,9 @@ namespace MGraph1 {
 namespace {
 
 // Saturated like a pixel position: the handle of a far point stays outside the window.
-int Offset(int pixel, int64_t delta) { return PixelFromPosition(static_cast<double>(pixel + delta)); }
+int Offset(int pixel, int64_t delta) {
+  return PixelFromPosition(static_cast<double>(pixel + delta));
+}
 
 void FillSquare(HDC dc, int x, int y, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);

@@ -335,8 +335,8 @@ TEST(BinAnnotation, TellsWhenTheBinUnderARestingMouseMoved) {
 class ClickLog : public MGraph1::ClickAnnotation {
  public:
   bool OnClick(int id, const TRect&, unsigned keys, const TPoint& down, const TPoint& up) override {
-    calls.push_back(std::to_string(id) + " " + std::to_string(keys) + " " +
-                    std::to_string(down.x) + "," + std::to_string(up.y));
+    calls.push_back(std::to_string(id) + " " + std::to_string(keys) + " " + std::to_string(down.x) +
+                    "," + std::to_string(up.y));
     return true;
   }
   std::vector<std::string> calls;

@@ -152,9 +152,8 @@ std::vector<std::pair<int, int>> Coloured(const graph_test::Pixels& p) {
 }
 
 size_t CountOf(const Lines& lines, const std::string& prefix) {
-  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-    return l.rfind(prefix, 0) == 0;
-  }));
+  return static_cast<size_t>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 TEST(GraphGraticule, TheTickGridHasADottedPenAndAnExclusiveRightEdge) {
@@ -192,12 +191,12 @@ TEST(GraphGraticule, TheSpacingGridForAxesWithoutTickLists) {
   f.x->step = -50;
   f.y->first = 60.7;
   f.y->step = -30;
-  EXPECT_EQ(f.Record(), (Lines{"SelectObject(pen PS_DOT 0 RGB(175,175,255))", "MoveToEx(120,10)",
-                               "LineTo(120,90)", "MoveToEx(70,10)", "LineTo(70,90)",
-                               "MoveToEx(20,10)", "LineTo(20,90)", "MoveToEx(20,70)",
-                               "LineTo(120,70)", "MoveToEx(20,40)", "LineTo(120,40)",
-                               "MoveToEx(20,10)", "LineTo(120,10)",
-                               "SelectObject(pen PS_SOLID 0 RGB(0,0,0))"}));
+  EXPECT_EQ(
+      f.Record(),
+      (Lines{"SelectObject(pen PS_DOT 0 RGB(175,175,255))", "MoveToEx(120,10)", "LineTo(120,90)",
+             "MoveToEx(70,10)", "LineTo(70,90)", "MoveToEx(20,10)", "LineTo(20,90)",
+             "MoveToEx(20,70)", "LineTo(120,70)", "MoveToEx(20,40)", "LineTo(120,40)",
+             "MoveToEx(20,10)", "LineTo(120,10)", "SelectObject(pen PS_SOLID 0 RGB(0,0,0))"}));
   EXPECT_EQ(f.Image().colours, ExpectedLines({120, 70, 20}, {70, 40, 10}).colours);
   EXPECT_EQ(CountOf(f.Record(1), "SetPixel"), 9u);
   // One axis with ticks is not enough for the tick grid.
@@ -284,8 +283,10 @@ TEST(GraphGraticule, ClipAndMissingAxes) {
 }
 
 TEST(GraphGraticule, FollowsTheTicksOfTheHostsAxes) {
-  ComPtr<IAxis> x = ComPtr<IAxis>::Adopt(Kymora::HostAxis::Make(kFreeStandingAxis, kDomainAxisStyle));
-  ComPtr<IAxis> y = ComPtr<IAxis>::Adopt(Kymora::HostAxis::Make(kFreeStandingAxis, kRangeAxisStyle));
+  ComPtr<IAxis> x =
+      ComPtr<IAxis>::Adopt(Kymora::HostAxis::Make(kFreeStandingAxis, kDomainAxisStyle));
+  ComPtr<IAxis> y =
+      ComPtr<IAxis>::Adopt(Kymora::HostAxis::Make(kFreeStandingAxis, kRangeAxisStyle));
   const double xInterval[2] = {10, 0};
   const double yInterval[2] = {1, -1};
   x->SetInterval(xInterval);

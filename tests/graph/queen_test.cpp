@@ -44,8 +44,7 @@ class DragLog : public MessSys::MessageReceiver {
       const char* kind =
           dynamic_cast<const MGraph1::MessageQueenTrackEnd*>(message) ? "trackend " : "changed ";
       lines.push_back(kind + std::to_string(m->queenId) + " a(" + Num(m->anchorX) + "," +
-                      Num(m->anchorY) + ") p(" + Num(m->positionX) + "," + Num(m->positionY) +
-                      ")");
+                      Num(m->anchorY) + ") p(" + Num(m->positionX) + "," + Num(m->positionY) + ")");
     } else if (const auto* b =
                    dynamic_cast<const MGraph1::MessageQueenControllerTrackBegin*>(message)) {
       lines.push_back("begin " + std::to_string(b->reserved));
@@ -201,9 +200,9 @@ TEST(Queen, ConstraintBits) {
     const char* name;
     int flags;
     double value;
-    double x, y;          // the candidate in
-    double outX, outY;    // and out
-    double posX, posY;    // the queen's position after (it starts at 5, 5)
+    double x, y;        // the candidate in
+    double outX, outY;  // and out
+    double posX, posY;  // the queen's position after (it starts at 5, 5)
     bool changed;
   };
   const Case kCases[] = {
@@ -242,7 +241,7 @@ TEST(Queen, LinkBits) {
   struct Case {
     const char* name;
     int flags;
-    bool toMoving;  // the link names the moving queen
+    bool toMoving;      // the link names the moving queen
     double posX, posY;  // the queen's position after (it starts at 5, 5; the moving one is 1, 8)
     bool changed;
   };
@@ -352,8 +351,8 @@ TEST(SelectionQueen, DragsAndDraws) {
   f.controller.TrackMove(67, 30, Fixture::kPlot);
   EXPECT_TRUE(band.hasSelection);
   EXPECT_EQ(f.Draw(band), (Lines{"SelectObject(brush BS_SOLID RGB(0,0,0))", "SetROP2(R2_NOTXORPEN)",
-                                  "Rectangle(30,20,71,119)", "SetROP2(R2_COPYPEN)",
-                                  "SelectObject(brush BS_SOLID RGB(255,255,255))"}));
+                                 "Rectangle(30,20,71,119)", "SetROP2(R2_COPYPEN)",
+                                 "SelectObject(brush BS_SOLID RGB(255,255,255))"}));
   EXPECT_DOUBLE_EQ(band.bandStart, 2);
   EXPECT_DOUBLE_EQ(band.bandEnd, 6);
   f.controller.EndTrack(67, 30, Fixture::kPlot);
@@ -442,9 +441,10 @@ TEST(QueenFreeHand, RecordsTheLassoAndClosesItAfterTheRelease) {
   EXPECT_EQ(lasso.pointsX, (std::vector<double>{2, 4, 4}));
   EXPECT_EQ(lasso.pointsY, (std::vector<double>{2, 2, 6}));
   const Lines open = f.Draw(lasso);
-  EXPECT_EQ(open, (Lines{"SelectObject(pen PS_SOLID 1 RGB(0,0,0))", "IntersectClipRect(11,20,110,119)",
-                         "MoveToEx(30,100)", "LineTo(30,100)", "LineTo(50,100)", "LineTo(50,60)",
-                         "ExtSelectClipRgn(null,RGN_COPY)", "SelectObject(pen PS_SOLID 0 RGB(0,0,0))"}));
+  EXPECT_EQ(open,
+            (Lines{"SelectObject(pen PS_SOLID 1 RGB(0,0,0))", "IntersectClipRect(11,20,110,119)",
+                   "MoveToEx(30,100)", "LineTo(30,100)", "LineTo(50,100)", "LineTo(50,60)",
+                   "ExtSelectClipRgn(null,RGN_COPY)", "SelectObject(pen PS_SOLID 0 RGB(0,0,0))"}));
   f.controller.EndTrack(50, 60, Fixture::kPlot);
   Lines closed = open;
   closed.insert(closed.begin() + 6, "LineTo(30,100)");
@@ -489,11 +489,10 @@ TEST(QueenController, DrawsAnchorsFirstThenQueensFromTheBottomUp) {
   Place(f.Add(lower), 2, 5);
   Place(f.Add(upper), 4, 5);
   upper.positionX = 6;
-  EXPECT_EQ(f.Draw(f.controller),
-            (Lines{"FillRect((25,65,36,76),brush BS_SOLID RGB(128,128,128))",
-                   "FillRect((25,65,36,76),brush BS_SOLID RGB(0,0,0))",
-                   "FillRect((45,65,56,76),brush BS_SOLID RGB(128,128,128))",
-                   "FillRect((65,65,76,76),brush BS_SOLID RGB(0,0,0))"}));
+  EXPECT_EQ(f.Draw(f.controller), (Lines{"FillRect((25,65,36,76),brush BS_SOLID RGB(128,128,128))",
+                                         "FillRect((25,65,36,76),brush BS_SOLID RGB(0,0,0))",
+                                         "FillRect((45,65,56,76),brush BS_SOLID RGB(128,128,128))",
+                                         "FillRect((65,65,76,76),brush BS_SOLID RGB(0,0,0))"}));
   upper.visible = false;
   EXPECT_EQ(f.Draw(f.controller).size(), 2u);
   // The queens follow the controller's intervals.
