@@ -166,6 +166,13 @@ void Graph2DDrawer::SetUnitScale(Side side, double scale) {
   if (const ComPtr<IAxis>& axis = Axis(side)) axis->SetUnits(&transform, nullptr);
 }
 
+void Graph2DDrawer::SetDomainAxisUnitTransform(const AxisTransform& transform) {
+  if (domainAxis) domainAxis->SetUnits(&transform, nullptr);
+}
+void Graph2DDrawer::SetRangeAxisUnitTransform(const AxisTransform& transform) {
+  if (rangeAxis) rangeAxis->SetUnits(&transform, nullptr);
+}
+
 void Graph2DDrawer::SetDomainUnitTransform(const AxisTransform& transform) {
   if (domainUnitTransform) *domainUnitTransform = transform;
   Invalidate();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/axis.h"
+#include "host/axis_control.h"
 
 namespace Kymora {
 
@@ -37,9 +38,9 @@ HRESULT AxisFactoryClass::GetName(BSTR* out) {
 
 HRESULT AxisFactoryClass::IsCategory(const GUID*) { return S_FALSE; }
 
-HRESULT AxisFactoryClass::CreateAxisControl(HWND, int32_t, int32_t, int32_t, int32_t, IAxis** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
+HRESULT AxisFactoryClass::CreateAxisControl(HWND parent, int32_t a, int32_t b, int32_t style,
+                                            int32_t id, IAxis** out) {
+  return HostAxisControl::Make(parent, a, b, style, id, out);
 }
 
 HRESULT AxisFactoryClass::CreateAxis(int32_t, int32_t creationArgument, int32_t style,

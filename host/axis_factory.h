@@ -1,5 +1,5 @@
 // The host's axis factory: the class object the module's graphs find by the axis type id and
-// ask for axes (and, once graph windows exist, for axis controls). The kymora program
+// ask for axes and for the axis controls of graph windows. The kymora program
 // registers it at start-up.
 #pragma once
 
@@ -22,7 +22,8 @@ class AxisFactoryClass : public platform::ComObject<AxisFactoryClass, IAxisFacto
   HRESULT GetCategory(const GUID** out) override;
   HRESULT GetName(BSTR* out) override;
   HRESULT IsCategory(const GUID* category) override;
-  // CreateAxisControl(): E_NOTIMPL (*out null): the host has no axis controls yet.
+  // CreateAxisControl(): a new HostAxisControl (axis_control.h): a child window of parent
+  // over a plain axis of the style.
   HRESULT CreateAxisControl(HWND parent, int32_t a, int32_t b, int32_t style, int32_t id,
                             IAxis** out) override;
   // CreateAxis(): a new HostAxis (axis.h) of the style.

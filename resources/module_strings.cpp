@@ -46,6 +46,12 @@ constexpr platform::StringTableEntry kModuleStrings[] = {
      u"Sampling is not possible because Online Mode cannot be used with Selection as the Data "
      u"source in Neuvane."},
     {kClearUnitsQuestion, u"This action will clear the units on all analyzed channels."},
+    {kBinStyleDot, u"Dot"},
+    {kBinStyleLine, u"Line"},
+    {kBinStyleBar, u"Bar"},
+    {kBinStyleFilledBar, u"Filled Bar"},
+    {kBinStyleFunction, u"Function"},
+    {kBinStyleStep, u"Step"},
 
     {kMenuRoot, u"Neuvane"},
     {kMenuRoot + 1, u"Neuvane"},

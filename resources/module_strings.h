@@ -45,6 +45,13 @@ inline constexpr unsigned kClearAnalysisQuestion = 146;
 inline constexpr unsigned kDialogHelpTooltip = 147;
 inline constexpr unsigned kSamplingSelectionOnline = 148;
 inline constexpr unsigned kClearUnitsQuestion = 149;
+// The histogram drawer's style menu.
+inline constexpr unsigned kBinStyleDot = 500;
+inline constexpr unsigned kBinStyleLine = 501;
+inline constexpr unsigned kBinStyleBar = 502;
+inline constexpr unsigned kBinStyleFilledBar = 503;
+inline constexpr unsigned kBinStyleFunction = 504;
+inline constexpr unsigned kBinStyleStep = 505;
 
 // Commands: three entries each from the id on (menu text, short name, description).
 inline constexpr unsigned kMenuRoot = 2000;

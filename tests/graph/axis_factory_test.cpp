@@ -42,10 +42,11 @@ TEST(AxisFactory, FindsTheHostsFactoryThroughTheFramework) {
     uint32_t reported = 0;
     EXPECT_EQ(factory->GetTypeId(&reported), S_OK);
     EXPECT_EQ(reported, typeId);
+    // An axis control needs a parent window.
     ComPtr<IAxis> control;
     EXPECT_EQ(
         factory->CreateAxisControl(nullptr, 0, -1, kDomainAxisControlStyle, 100, control.Out()),
-        E_NOTIMPL);
+        E_INVALIDARG);
     EXPECT_FALSE(control);
 
     // A free-standing drawer gets working axes: seconds shown as milliseconds.

@@ -521,8 +521,9 @@ TEST(AxisFactoryClass, MakesAxesAndRegistersUnderItsTypeId) {
   EXPECT_TRUE(Host(axis)->IsHorizontal());
   EXPECT_EQ(factory->CreateAxis(0, 0, 0, nullptr), E_POINTER);
   axis.Reset();
+  // Axis controls are children of a window (axis_control_test.cpp).
   EXPECT_EQ(factory->CreateAxisControl(nullptr, 0, -1, kRangeAxisControlStyle, 101, axis.Out()),
-            E_NOTIMPL);
+            E_INVALIDARG);
   EXPECT_FALSE(axis);
   BSTR name = nullptr;
   EXPECT_EQ(factory->GetName(&name), S_OK);
