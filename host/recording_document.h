@@ -6,9 +6,12 @@
 // tests use it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "host/analysis_manager.h"
 #include "host/calc_engine.h"
 #include "host/data_pad_service.h"
 #include "host/recording/recording.h"
@@ -44,8 +47,10 @@ class RecordingDocument final
 
   // The recording document has no site of its own: its module documents have theirs.
   HRESULT GetDocumentSite(IUnknown** out) override;
-  // GetHostService(): the data pad for the data-pad family's type id; E_INVALIDARG for any
-  // other.
+  // GetServiceProvider(): the document itself, whose host services its documents share.
+  HRESULT GetServiceProvider(IUnknown** out) override;
+  // GetHostService(): the data pad for the data-pad family's type id, the analysis manager for
+  // its message class's; E_INVALIDARG for any other.
   HRESULT GetHostService(uint32_t typeId, uint32_t reserved, IUnknown** out) override;
 
   // RegisterPersistObject(): keeps the object (in place of one kept for the same document)
@@ -57,8 +62,9 @@ class RecordingDocument final
   std::vector<IPersistStreamInit*> PersistObjects() const;
 
   // AttachModuleDocuments(): makes one module document per registered document class that
-  // has none here yet, then tells each new one that the recording is loaded; the number made.
-  // A class that refuses is passed over.
+  // has none here yet, each an observer of the recording's notifications, then tells each new
+  // one that the recording is loaded and sends it the ready message; the number made. A class
+  // that refuses is passed over.
   size_t AttachModuleDocuments();
   // CloseModuleDocuments(): closes every module document, newest first: its views, then the
   // document itself, which is let go. Each module document holds this one, so the host calls
@@ -67,6 +73,16 @@ class RecordingDocument final
   // The module documents, oldest first (their IUnknown, held by this document).
   std::vector<IUnknown*> ModuleDocuments() const;
 
+  // NotifyModuleDocuments(): one of the recording's notifications (index of its class, see
+  // sdk/recording_notifications.h) to every module document that subscribed to it, until one
+  // refuses; that one's answer, with the reason it gave in refusal (when asked for), else
+  // S_OK. The host does not make a change that a document refused.
+  HRESULT NotifyModuleDocuments(unsigned index, const std::vector<uint8_t>& payload,
+                                std::u16string* refusal = nullptr);
+  // The subject the module documents observe.
+  ISubject* Subject() const { return subject_.Get(); }
+  AnalysisManagerService& AnalysisManager() { return *manager_.Get(); }
+
   // SetSelection(), ClearSelection(): the selection modules read (positions as stored).
   void SetSelection(TickPosition start, TickPosition end);
   void ClearSelection();
@@ -74,6 +90,9 @@ class RecordingDocument final
   int RedrawCount() const { return redraws_; }
 
   const Recording& TheRecording() const { return *recording_; }
+  // EditRecording(): the recording for the host's own changes (edits, sampling), which tell
+  // the module documents first (host/recording_edits.h, host/sampling_run.h).
+  Recording& EditRecording() { return *recording_; }
   RecordingObject& Object() { return *recordingObject_.Get(); }
   CalcEngine& Engine() { return *engine_; }
   DataPadService& DataPad() { return *dataPad_.Get(); }
@@ -101,6 +120,9 @@ class RecordingDocument final
   ComPtr<DataPadService> dataPad_;
   ComPtr<Selection> selection_;
   int redraws_ = 0;
+  ComPtr<ISubject> subject_;
+  ComPtr<AnalysisManagerService> manager_;
+  uint64_t readyCount_ = 0;
   std::vector<PersistEntry> persistObjects_;
   std::vector<ModuleDocument> documents_;
 };

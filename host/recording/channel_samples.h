@@ -54,9 +54,15 @@ class ChannelSamples {
 
   std::string Failure() const { return store_ ? store_->Failure() : std::string(); }
 
+  // While the record is being sampled its samples grow: the sources over them answer "more
+  // may come" at their end.
+  bool Growing() const { return growing_; }
+  void SetGrowing(bool growing) { growing_ = growing; }
+
  private:
   std::shared_ptr<const SampleStore> store_;
   std::vector<float> overlay_;  // the samples after the store's
+  bool growing_ = false;
 };
 
 }  // namespace Kymora

@@ -120,8 +120,33 @@ void Recording::ReplaceSamples(int channel, int record, std::vector<float> sampl
 }
 
 void Recording::AppendSamples(int channel, int record, const std::vector<float>& samples) {
-  SamplesOf(channel, record).Append(samples);
-  Notify(channel, record);
+  ChannelSamples& kept = SamplesOf(channel, record);
+  kept.Append(samples);
+  if (!kept.Growing()) Notify(channel, record);
+}
+
+void Recording::SetRecordGrowing(int record, bool growing) {
+  for (const auto& samples : records_.at(record).channels) samples->SetGrowing(growing);
+}
+
+bool Recording::RecordGrowing(int record) const {
+  const auto& channels = records_.at(record).channels;
+  return !channels.empty() && channels.front()->Growing();
+}
+
+void Recording::InsertRecord(int index, RecordInfo info,
+                             std::vector<std::vector<float>> channelSamples) {
+  if (index < 0 || index > RecordCount()) throw std::out_of_range("no record position");
+  const int added = AddRecord(info, std::move(channelSamples));
+  std::rotate(records_.begin() + index, records_.begin() + added, records_.end());
+  NotifyRecordsFrom(index, RecordCount());
+}
+
+void Recording::DeleteRecord(int index) {
+  if (index < 0 || index >= RecordCount()) throw std::out_of_range("no such record");
+  const int before = RecordCount();
+  records_.erase(records_.begin() + index);
+  NotifyRecordsFrom(index, before);
 }
 
 ComPtr<FloatSampleSource> Recording::SampleSource(int channel, int record, bool negated) const {
@@ -142,6 +167,12 @@ int Recording::AddChangeListener(ChangeListener listener) {
 
 void Recording::RemoveChangeListener(int id) {
   std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Recording::NotifyRecordsFrom(int first, int end) {
+  const auto listeners = listeners_;
+  for (int channel = 0; channel < ChannelCount(); ++channel)
+    for (const auto& [id, listener] : listeners) listener(channel, first, end);
 }
 
 void Recording::Notify(int channel, int record) {

@@ -74,9 +74,22 @@ class Recording {
   std::string ReadError() const;
 
   // ReplaceSamples(), AppendSamples(): change a channel's samples in a record in place (the
-  // sources over them read the new values) and tell the listeners.
+  // sources over them read the new values) and tell the listeners. Samples appended to a
+  // growing record tell no one: its sources follow it anyway, and nothing read so far changed.
   void ReplaceSamples(int channel, int record, std::vector<float> samples);
   void AppendSamples(int channel, int record, const std::vector<float>& samples);
+
+  // SetRecordGrowing(): while a record is being sampled, the sources over its channels answer
+  // "more may come" at the end of the samples there are.
+  void SetRecordGrowing(int record, bool growing);
+  bool RecordGrowing(int record) const;
+
+  // InsertRecord(): a new record at index (0 .. RecordCount()), the records from there on
+  // moving up by one; DeleteRecord(): the record goes, those after it moving down. Both tell
+  // the listeners that every record from index on changed. Throw std::out_of_range for an
+  // index outside those bounds, and InsertRecord as AddRecord does.
+  void InsertRecord(int index, RecordInfo info, std::vector<std::vector<float>> channelSamples);
+  void DeleteRecord(int index);
 
   // SampleSource(): a new sample source over a channel in a record, at tick 0; negated
   // sources deliver -x for every sample x.
@@ -99,6 +112,9 @@ class Recording {
   int AddRecordData(RecordData record);
   ChannelSamples& SamplesOf(int channel, int record) const;
   void Notify(int channel, int record);
+  // NotifyRecordsFrom(): every channel's records from first on changed (end of the list as
+  // it was or is now, whichever is longer).
+  void NotifyRecordsFrom(int first, int end);
 
   std::vector<ChannelInfo> channels_;
   std::vector<RecordData> records_;
