@@ -1,14 +1,35 @@
 #include "platform/com/error_info.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
-#include "platform/com/com_object.h"
-
 namespace {
 
-class ErrorObject final : public platform::ComObject<ErrorObject, ICreateErrorInfo, IErrorInfo> {
+// Not a ComObject: the error object belongs to the system, as COM's does, and does not count
+// among the live objects of whoever made it (it may outlive them on its thread).
+class ErrorObject final : public ICreateErrorInfo, public IErrorInfo {
  public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid == IUnknown::kIid || iid == ICreateErrorInfo::kIid)
+      *out = static_cast<ICreateErrorInfo*>(this);
+    else if (iid == IErrorInfo::kIid)
+      *out = static_cast<IErrorInfo*>(this);
+    else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++count_; }
+  ULONG Release() override {
+    const ULONG left = --count_;
+    if (left == 0) delete this;
+    return left;
+  }
+
   HRESULT SetGUID(REFGUID guid) override {
     guid_ = guid;
     return S_OK;
@@ -51,6 +72,7 @@ class ErrorObject final : public platform::ComObject<ErrorObject, ICreateErrorIn
     return text.empty() || *out ? S_OK : E_OUTOFMEMORY;
   }
 
+  std::atomic<ULONG> count_{1};
   GUID guid_{};
   std::u16string source_;
   std::u16string description_;
@@ -67,7 +89,7 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   try {
-    *out = ErrorObject::Create();
+    *out = static_cast<ICreateErrorInfo*>(new ErrorObject);
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
