@@ -160,7 +160,7 @@ std::vector<IPersistStreamInit*> RecordingDocument::PersistObjects() const {
   return objects;
 }
 
-size_t RecordingDocument::AttachModuleDocuments() {
+size_t RecordingDocument::AttachModuleDocuments(const LoadStep& beforeLoaded) {
   size_t made = 0;
   IUnknown* self = static_cast<IKymoDataDocument*>(this);
   for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects()) {
@@ -190,6 +190,8 @@ size_t RecordingDocument::AttachModuleDocuments() {
   std::vector<ComPtr<ICustomDocument>> loaded;
   for (size_t i = documents_.size() - made; i < documents_.size(); ++i)
     loaded.push_back(documents_[i].document);
+  if (beforeLoaded)
+    for (const ComPtr<ICustomDocument>& document : loaded) beforeLoaded(document.Get());
   for (const ComPtr<ICustomDocument>& document : loaded) {
     try {
       document->OnDocumentLoaded();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,10 +63,12 @@ class RecordingDocument final
   std::vector<IPersistStreamInit*> PersistObjects() const;
 
   // AttachModuleDocuments(): makes one module document per registered document class that
-  // has none here yet, each an observer of the recording's notifications, then tells each new
-  // one that the recording is loaded and sends it the ready message; the number made. A class
+  // has none here yet, each an observer of the recording's notifications; hands each new one
+  // to beforeLoaded (where a saved document's streams are loaded into it), then tells each
+  // that the recording is loaded and sends it the ready message. The number made. A class
   // that refuses is passed over.
-  size_t AttachModuleDocuments();
+  using LoadStep = std::function<void(ICustomDocument* document)>;
+  size_t AttachModuleDocuments(const LoadStep& beforeLoaded = {});
   // CloseModuleDocuments(): closes every module document, newest first: its views, then the
   // document itself, which is let go. Each module document holds this one, so the host calls
   // it before it lets the recording go, and before the modules unload.
