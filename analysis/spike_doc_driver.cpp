@@ -201,10 +201,11 @@ void SpikeDoc::AnalyzeChannel(int32_t channel) {
     }
     const int32_t first = record == from.record ? from.tick : 0;
     const int32_t last = record == to.record ? to.tick : length;
-    spikeData->BeginBlock(detector, record, first);
+    // A block the host gives no reader for was never announced: no end is sent for it.
+    const bool opened = spikeData->BeginBlock(detector, record, first);
     int32_t count = 0;
     ok = ProcessBlock(detector, stimulus, reference, {first, record}, last, count);
-    if (ok) spikeData->EndBlock(last);
+    if (ok && opened) spikeData->EndBlock(last);
   }
   if (SpikeViewBase* psth = views[kPsthKind].view) RefreshView(psth, false);
   if (!ok) {

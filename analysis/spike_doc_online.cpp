@@ -129,7 +129,8 @@ HRESULT SpikeDoc::OnBlockEnded(uint32_t, uint32_t) {
   try {
     OnDataArrived(0);
     blockInProgress = false;
-    if (settings->IsAnalyzedOnline(CurrentChannel()) && blockAnalysed)
+    // Only a block that was opened is closed: no end without its start.
+    if (settings->IsAnalyzedOnline(CurrentChannel()) && blockAnalysed && spikeData->InBlock())
       spikeData->EndBlock(samplesInBlock);
     NotifyDataPadChanged();
     return S_OK;
