@@ -163,6 +163,34 @@ TEST_F(DataChanges, AChangeOfAnotherChannelOrOfNothingAnalysedAsksNothing) {
   EXPECT_TRUE(Questions().empty()) << "a cleared channel has no analysis to lose";
 }
 
+TEST_F(DataChanges, AfterAnEditAnalyzeReadsTheRecordsAsTheyAreNow) {
+  // A calculation the edits leave in place reads the records under their new indexes.
+  const int stim =
+      host->Engine().AddCalculation("Tall", "SpikeDet(ch1, 0.5, 0, 0.002, 0, 0, 0, -1, -1, -1, -1)");
+  auto ticks = [&](int record) {
+    std::vector<int32_t> found;
+    for (const Kymora::CalcEvent& e : host->Engine().ReadEvents(stim, record))
+      found.push_back(e.tick);
+    return found;
+  };
+  const std::vector<int32_t> second = ticks(1);
+  ASSERT_FALSE(second.empty());
+  ASSERT_NE(ticks(0), second);
+  Analyze();
+  Answer(IDOK);
+  ASSERT_TRUE(Kymora::DeleteRecord(*host.Get(), 0).done);
+  EXPECT_EQ(ticks(0), second);
+  ASSERT_TRUE(Kymora::InsertRecord(*host.Get(), 2, Data().Record(0), {Data().CopySamples(0, 0)})
+                  .done);
+  ASSERT_TRUE(
+      Kymora::ReplaceStretch(*host.Get(), 0, 1, 0, std::vector<float>(5000, 0.0f)).done);
+  doc->OnAnalyzeMessage();
+  ASSERT_EQ(Data().RecordCount(), 3);
+  const auto expected = neuvane_test::OracleSpikes(Data(), 0, doc->RecordOf(0), {0, 0}, DataEnd());
+  EXPECT_EQ(StoredPositions(), neuvane_test::Positions(expected));
+  EXPECT_GT(expected.size(), 5u);
+}
+
 TEST_F(DataChanges, NotificationsOneByOne) {
   Analyze({5000, 1}, {7000, 2});
   const size_t spikes = doc->spikeData->SpikeCount();
