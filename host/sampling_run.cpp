@@ -54,6 +54,8 @@ SamplingReport RunSampling(RecordingDocument& document, const Recording& source,
 
     const int record = target.AddRecord(info, {});
     report.records.push_back(record);
+    for (int channel = 0; channel < source.ChannelCount(); ++channel)
+      target.ReserveSamples(channel, record, samples[static_cast<size_t>(channel)].size());
     target.SetRecordGrowing(record, true);
     const int32_t hostValue = kHostValueBase + record;
     document.Object().Data().SetSamplingRecord(hostValue, record);

@@ -51,6 +51,9 @@ class ChannelSamples {
   // Replace(): every sample replaced by these, the store's included.
   void Replace(std::vector<float> samples);
   void Append(const std::vector<float>& samples);
+  // Reserve(): room for count samples after the store's, so that appends up to them do not
+  // move the overlay.
+  void Reserve(size_t count) { overlay_.reserve(count); }
 
   std::string Failure() const { return store_ ? store_->Failure() : std::string(); }
 

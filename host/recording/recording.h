@@ -79,6 +79,11 @@ class Recording {
   void ReplaceSamples(int channel, int record, std::vector<float> samples);
   void AppendSamples(int channel, int record, const std::vector<float>& samples);
 
+  // ReserveSamples(): room for a channel's samples of a record that will be appended (a
+  // sampling run knows how many come).
+  void ReserveSamples(int channel, int record, size_t count) {
+    SamplesOf(channel, record).Reserve(count);
+  }
   // SetRecordGrowing(): while a record is being sampled, the sources over its channels answer
   // "more may come" at the end of the samples there are.
   void SetRecordGrowing(int record, bool growing);
