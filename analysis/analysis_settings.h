@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "foundation/bin_stream.h"
 #include "foundation/qmk_string.h"
 #include "sdk/recording_services.h"
 
@@ -35,6 +36,12 @@ struct DetectionSettingsRecord {
   // analysed whole-channel record first takes {0, 0} .. dataEnd as its range; built open-ended
   // it has no limits ("-1" four times), so the detector follows new data.
   QMK::String BuildDetectorExpression(bool openEnded, TickPosition dataEnd);
+
+  // Read(): the record's fields as a settings stream of that version holds them (values that
+  // fail to read are 0 or false; fields the version lacks are left alone). Write(): the
+  // fields at the newest version. Both in settings_stream.cpp.
+  void Read(QMK::BinIStream& in, int32_t version);
+  void Write(QMK::BinOStream& out) const;
 };
 
 class AnalysisSettings {
@@ -48,6 +55,13 @@ class AnalysisSettings {
   bool IsAnalyzedOnline(int32_t channel) const;
   // GetChannels(): the channels that have records, ascending.
   void GetChannels(std::vector<int32_t>& out) const;
+
+  // Read(): the switches, the current channel, the records (each filed under its own
+  // channel, over what is there) and, from version 11 on, the display ranges of a settings
+  // stream; stops at the first failed read, keeping the records read whole before it. Write():
+  // the same at the newest version, records in ascending channel order.
+  void Read(QMK::BinIStream& in, int32_t version);
+  void Write(QMK::BinOStream& out) const;
 
   bool showSpikeMarkers = true;
   bool analyzeWhileSampling = false;

@@ -133,7 +133,7 @@ class SpikeData : public platform::ComObject<SpikeData, IKymoDataChildData>,
   // LoadUnits(): replaces the pending units with the stream's unit list. Stops at the first
   // failed or damaged record, keeping those read whole before it; false then.
   bool LoadUnits(QMK::BinIStream& in);
-  // SaveUnits(): the unit list as LoadUnits reads it.
+  // SaveUnits(): the unit list as LoadUnits reads it: the pending units, then the units.
   void SaveUnits(QMK::BinOStream& out) const;
   // RecreatePendingUnits(): makes real units of the pending ones (plain ones are dropped);
   // returns how many were pending.

@@ -209,7 +209,10 @@ bool SpikeData::LoadUnits(QMK::BinIStream& in) {
 }
 
 void SpikeData::SaveUnits(QMK::BinOStream& out) const {
-  out << static_cast<uint32_t>(units_.size());
+  // Units loaded and not re-created yet are the document's all the same: a document saved
+  // before its analysis was restored keeps them, ahead of any made since.
+  out << static_cast<uint32_t>(pendingUnits_.size() + units_.size());
+  for (const SpikeUnit& unit : pendingUnits_) unit.Save(out);
   for (const std::shared_ptr<SpikeUnit>& unit : units_) unit->Save(out);
 }
 

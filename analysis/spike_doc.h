@@ -76,6 +76,10 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // calculations are made again (RecreateCalculations). S_OK.
   HRESULT OnDocumentLoaded() override;
 
+  // GetPersistObject(): the settings' persist object (no reference added) for flag 0 and kind
+  // 2; null and S_FALSE for anything else. *outValue is 0 in every case.
+  HRESULT GetPersistObject(uint32_t flag, uint32_t kind, int32_t* outValue, void** out) override;
+
   const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
   void ForEachTableEntry(TableEntryAction& action) override;
 
@@ -150,6 +154,19 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   void RegisterSettingsWithHost();
   // NotifyDataPadChanged(): tells the host's data pad that the module's values changed.
   void NotifyDataPadChanged();
+
+  // ---- settings stream (persist_stream_settings.cpp) ----
+
+  // SaveSettingsStream(): the settings, units, assignments and selected unit into the stream;
+  // with clearDirty, modified is cleared once all of it reached the stream. STG_E_WRITEFAULT,
+  // modified kept, when the stream failed at its opening, at a write or at its close.
+  HRESULT SaveSettingsStream(IStream* stream, bool clearDirty);
+  // LoadSettingsStream(): reads what the stream holds into the document (ReadSettingsStream)
+  // and answers its result; a stream of a later version shows the message and changes nothing.
+  HRESULT LoadSettingsStream(IStream* stream);
+  // InitNewSettings(): an empty spike store and new default settings; units and manual
+  // assignments stay.
+  void InitNewSettings();
 
   // ---- views table ----
 

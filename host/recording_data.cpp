@@ -463,6 +463,18 @@ HRESULT RecordingObject::GetChannelCount(int32_t* out) {
   return S_OK;
 }
 
+HRESULT RecordingObject::GetChannelName(int32_t channel, IQMKString** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (channel < 0 || channel >= recording_.ChannelCount()) return E_INVALIDARG;
+  try {
+    *out = NewText(recording_.Channel(channel).name);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 HRESULT RecordingObject::GetChannelProperties(uint32_t property, int32_t which, uint32_t channel,
                                               IChannelProperties** out) {
   if (!out) return E_POINTER;

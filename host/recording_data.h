@@ -166,6 +166,8 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   static ComPtr<RecordingObject> Make(const Recording& recording, CalcEngine* engine);
 
   HRESULT GetChannelCount(int32_t* out) override;
+  // GetChannelName(): a recorded channel's name; E_INVALIDARG for one that does not exist.
+  HRESULT GetChannelName(int32_t channel, IQMKString** out) override;
   // GetChannelProperties(): the units property of a recorded channel, asked in either form
   // (the host shows channels as recorded); E_INVALIDARG for another property or a channel
   // that does not exist.

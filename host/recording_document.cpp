@@ -141,17 +141,29 @@ HRESULT RecordingDocument::RegisterPersistObject(IHostDocument* document, uint32
   CLSID classId{};
   if (FAILED(object->GetClassID(&classId))) return E_INVALIDARG;
   try {
-    auto kept = std::find_if(persistObjects_.begin(), persistObjects_.end(),
-                             [&](const PersistEntry& e) { return e.document == document; });
-    if (kept != persistObjects_.end())
-      kept->object = ComPtr<IPersistStreamInit>(object);
-    else
-      persistObjects_.push_back({document, ComPtr<IPersistStreamInit>(object)});
+    Keep(document, object);
     if (streamName) *streamName = SysAllocString(FormatGuid(classId).c_str());
     return S_OK;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+void RecordingDocument::Keep(const void* owner, IPersistStreamInit* object) {
+  auto kept = std::find_if(persistObjects_.begin(), persistObjects_.end(),
+                           [&](const PersistEntry& e) { return e.owner == owner; });
+  if (kept != persistObjects_.end())
+    kept->object = ComPtr<IPersistStreamInit>(object);
+  else
+    persistObjects_.push_back({owner, ComPtr<IPersistStreamInit>(object)});
+}
+
+bool RecordingDocument::KeepLoadedPersistObject(IUnknown* moduleDocument,
+                                                IPersistStreamInit* object) {
+  CLSID classId{};
+  if (!object || FAILED(object->GetClassID(&classId))) return false;
+  Keep(moduleDocument, object);
+  return true;
 }
 
 std::vector<IPersistStreamInit*> RecordingDocument::PersistObjects() const {
@@ -160,7 +172,7 @@ std::vector<IPersistStreamInit*> RecordingDocument::PersistObjects() const {
   return objects;
 }
 
-size_t RecordingDocument::AttachModuleDocuments(const LoadStep& beforeLoaded) {
+size_t RecordingDocument::AttachModuleDocuments(bool tellLoaded) {
   size_t made = 0;
   IUnknown* self = static_cast<IKymoDataDocument*>(this);
   for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects()) {
@@ -171,7 +183,7 @@ size_t RecordingDocument::AttachModuleDocuments(const LoadStep& beforeLoaded) {
         documents_.begin(), documents_.end(),
         [&](const ModuleDocument& d) { return d.documentClass.Get() == documentClass.Get(); });
     if (attached) continue;
-    ModuleDocument entry{documentClass, nullptr};
+    ModuleDocument entry{documentClass, nullptr, false};
     HRESULT hr = E_FAIL;
     try {
       hr = documentClass->CreateDocument(nullptr, self, 0, entry.document.Out());
@@ -187,11 +199,10 @@ size_t RecordingDocument::AttachModuleDocuments(const LoadStep& beforeLoaded) {
   }
   // Only now may the new documents write their calculations into the recording. Held while
   // they are told: a document may let go of itself meanwhile.
+  if (!tellLoaded) return made;
   std::vector<ComPtr<ICustomDocument>> loaded;
   for (size_t i = documents_.size() - made; i < documents_.size(); ++i)
     loaded.push_back(documents_[i].document);
-  if (beforeLoaded)
-    for (const ComPtr<ICustomDocument>& document : loaded) beforeLoaded(document.Get());
   for (const ComPtr<ICustomDocument>& document : loaded) {
     try {
       document->OnDocumentLoaded();
@@ -199,10 +210,22 @@ size_t RecordingDocument::AttachModuleDocuments(const LoadStep& beforeLoaded) {
       // A document that fails here keeps its calculations as they are.
     }
   }
-  // Each new document alone hears that it is ready: one told twice would register twice.
+  AnnounceReady();
+  return made;
+}
+
+void RecordingDocument::AnnounceReady() {
+  // Each document hears it alone, and once: one told twice would register twice.
+  std::vector<ComPtr<ICustomDocument>> told;
+  for (ModuleDocument& entry : documents_) {
+    if (entry.ready) continue;
+    entry.ready = true;
+    told.push_back(entry.document);
+  }
+  if (told.empty()) return;
   const uint64_t ready = ++readyCount_;
   const std::vector<uint8_t> payload = PackPayload(ready, ready);
-  for (const ComPtr<ICustomDocument>& document : loaded) {
+  for (const ComPtr<ICustomDocument>& document : told) {
     if (ComPtr<IObserver> observer = ObserverOf(document.Get())) {
       try {
         observer->Notify(subject_.Get(), kDocumentReadyNotification,
@@ -212,7 +235,6 @@ size_t RecordingDocument::AttachModuleDocuments(const LoadStep& beforeLoaded) {
       }
     }
   }
-  return made;
 }
 
 void RecordingDocument::CloseModuleDocuments() {

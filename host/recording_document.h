@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,16 +59,28 @@ class RecordingDocument final
   HRESULT RegisterPersistObject(IHostDocument* document, uint32_t reserved1,
                                 IPersistStreamInit* object, uint32_t reserved2,
                                 uint32_t reserved3, BSTR* streamName) override;
+  // KeepLoadedPersistObject(): keeps the object a saved document's stream was loaded into, as
+  // if the module document had handed it over (a loaded document does not hand it again).
+  // False, with nothing kept, when the object is null or gives no class id.
+  bool KeepLoadedPersistObject(IUnknown* moduleDocument, IPersistStreamInit* object);
   // The persist objects kept, oldest first.
   std::vector<IPersistStreamInit*> PersistObjects() const;
 
+  // UnclaimedStreams(): streams of a saved document that no module document here took (its
+  // module is not loaded), by persist class id; they are saved again as they were.
+  using StreamMap = std::map<std::string, std::vector<uint8_t>>;
+  const StreamMap& UnclaimedStreams() const { return unclaimedStreams_; }
+  void SetUnclaimedStreams(StreamMap streams) { unclaimedStreams_ = std::move(streams); }
+
   // AttachModuleDocuments(): makes one module document per registered document class that
-  // has none here yet, each an observer of the recording's notifications; hands each new one
-  // to beforeLoaded (where a saved document's streams are loaded into it), then tells each
-  // that the recording is loaded and sends it the ready message. The number made. A class
-  // that refuses is passed over.
-  using LoadStep = std::function<void(ICustomDocument* document)>;
-  size_t AttachModuleDocuments(const LoadStep& beforeLoaded = {});
+  // has none here yet, each an observer of the recording's notifications, then (unless the
+  // caller hands them saved settings first and tells them itself) tells each new one that the
+  // recording is loaded and announces that it is ready; the number made. A class that refuses
+  // is passed over.
+  size_t AttachModuleDocuments(bool tellLoaded = true);
+  // AnnounceReady(): sends the ready message to every module document that has not had it:
+  // each hears it once, after it was told that the recording is loaded.
+  void AnnounceReady();
   // CloseModuleDocuments(): closes every module document, newest first: its views, then the
   // document itself, which is let go. Each module document holds this one, so the host calls
   // it before it lets the recording go, and before the modules unload.
@@ -109,12 +121,16 @@ class RecordingDocument final
   struct ModuleDocument {
     ComPtr<ICustomDocClass> documentClass;
     ComPtr<ICustomDocument> document;
+    bool ready = false;  // has had the ready message
   };
   class Selection;
   struct PersistEntry {
-    IHostDocument* document;  // only told apart, never called
+    const void* owner;  // the document that handed it over; only told apart, never called
     ComPtr<IPersistStreamInit> object;
   };
+
+  // Keep(): the object in place of one kept for the same owner, else added.
+  void Keep(const void* owner, IPersistStreamInit* object);
 
   // Declared in the order they are made; the recording object goes first.
   std::unique_ptr<Recording> recording_;
@@ -127,6 +143,7 @@ class RecordingDocument final
   ComPtr<AnalysisManagerService> manager_;
   uint64_t readyCount_ = 0;
   std::vector<PersistEntry> persistObjects_;
+  StreamMap unclaimedStreams_;
   std::vector<ModuleDocument> documents_;
 };
 

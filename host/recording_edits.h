@@ -28,7 +28,9 @@ EditOutcome ReplaceStretch(RecordingDocument& document, int channel, int record,
                            const std::vector<float>& samples);
 
 // DeleteRecord(): the record goes, those after it move down (13, 15, the change, 16, 14).
-// Throws std::out_of_range for a record that does not exist.
+// Throws std::out_of_range for a record that does not exist, and SampleReadError when the
+// recording's file cannot deliver the samples the recording must now keep itself
+// (Recording::DeleteRecord); InsertRecord the same.
 EditOutcome DeleteRecord(RecordingDocument& document, int record);
 
 // InsertRecord(): a new record at index (0 .. record count) with one sample vector per channel

@@ -1,9 +1,10 @@
-// The module's string table and dialog templates, registered under the module's own handle
-// before any other static object of the library is made (some load texts), and removed when
+// The module's string table, dialog templates and resources, registered under the module's own
+// handle before any other static object of the library is made (some load texts), and removed when
 // it unloads.
 #include "platform/com/library.h"
 #include "resources/module_dialogs.h"
 #include "resources/module_strings.h"
+#include "resources/settings_dialog_resources.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ class ModuleStringsRegistration {
     if (!module_) return;
     RegisterModuleStrings(module_);
     RegisterModuleDialogs(module_);
+    RegisterSettingsDialogResources(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);

@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev
-  libcli11-dev libedf-dev
+  libcli11-dev libedf-dev libsqlite3-dev
   libcairo2-dev libpango1.0-dev fonts-dejavu-core
   python3-numpy python3-neo
 )

@@ -1,5 +1,5 @@
 // The host's application object and its settings object, as far as the module calls them:
-// the settings it reads, and the version report of a pre-release module.
+// the settings it reads, help topics, and the version report of a pre-release module.
 #pragma once
 
 #include "platform/com/unknown.h"
@@ -21,6 +21,11 @@ struct IApplicationSettings : IUnknown {
 struct IHostApplication : IUnknown {
   static constexpr IID kIid = MakeGuid("{70380571-34EA-11D3-8099-005004AD3C53}");
   using Base = IUnknown;
+  // Shows a topic of a help file (both as string objects). Not pure: an application without
+  // help answers E_NOTIMPL.
+  virtual HRESULT ShowHelpTopic(IQMKString* /*topic*/, IQMKString* /*helpFile*/) {  // 21
+    return E_NOTIMPL;
+  }
   // The user-interface language into *language; the result is not looked at by callers, so a
   // host without one leaves *language alone.
   virtual HRESULT GetUserInterfaceLanguage(uint16_t* language) = 0;        // 33

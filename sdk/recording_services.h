@@ -108,6 +108,12 @@ struct IChannelProperties : IUnknown {
 struct IRecordingObject : IUnknown {
   using Base = IUnknown;
   virtual HRESULT GetChannelCount(int32_t* out) = 0;                        // 5
+  // The name of a channel (0-based), with one reference. Not pure: a recording object without
+  // named channels (a calculation's context) answers E_NOTIMPL.
+  virtual HRESULT GetChannelName(int32_t /*channel*/, IQMKString** out) {    // 26
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
   // The properties of a channel (0-based) asked as which (kChannelAsShown, kChannelAsRecorded)
   // for a property, with one reference. Not pure: a recording object without channel
   // properties (a calculation's context) answers E_NOTIMPL.

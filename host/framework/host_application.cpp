@@ -16,6 +16,7 @@ struct ApplicationState {
   std::map<std::u16string, bool> settings;
   uint16_t language = 0x0409;
   std::optional<std::u16string> reportedVersion;
+  std::vector<HelpTopicRequest> helpTopics;
   DWORD cookie = 0;
 };
 
@@ -49,6 +50,19 @@ class Application final
   // The application's own reference keeps callers' releases from freeing the member.
   Application() { settings_.AddRef(); }
 
+  // There is no help viewer: the request is recorded, as the document sites record theirs.
+  HRESULT ShowHelpTopic(IQMKString* topic, IQMKString* helpFile) override {
+    if (!topic || !helpFile) return E_POINTER;
+    try {
+      HelpTopicRequest request{TextOf(topic), TextOf(helpFile)};
+      ApplicationState& state = State();
+      std::lock_guard<std::mutex> lock(state.mutex);
+      state.helpTopics.push_back(std::move(request));
+      return S_OK;
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
+  }
   HRESULT GetUserInterfaceLanguage(uint16_t* language) override {
     if (!language) return E_POINTER;
     *language = UserInterfaceLanguage();
@@ -138,6 +152,18 @@ uint16_t UserInterfaceLanguage() {
   ApplicationState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   return state.language;
+}
+
+std::vector<HelpTopicRequest> HelpTopicRequests() {
+  ApplicationState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.helpTopics;
+}
+
+void ClearHelpTopicRequests() {
+  ApplicationState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  state.helpTopics.clear();
 }
 
 std::optional<std::u16string> ReportedModuleVersion() {

@@ -1,10 +1,11 @@
 // The host's application object (CLSID_HostApplication): the application settings the
-// modules read, the user-interface language, and the version report a pre-release module
-// gives at load. The host registers it before it loads modules; tests read back through here.
+// modules read, the user-interface language, the help topics modules ask for, and the version
+// report a pre-release module gives at load. The host registers it before it loads modules; tests read back through here.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/framework/zeb_registry.h"
 #include "sdk/host_application.h"
@@ -28,6 +29,17 @@ ZEB_API void ClearApplicationSettings();
 // The user-interface language (a LANGID; 0x0409, English, until set).
 ZEB_API void SetUserInterfaceLanguage(uint16_t language);
 ZEB_API uint16_t UserInterfaceLanguage();
+
+// HelpTopicRequest: a help topic a module asked the application to show.
+struct HelpTopicRequest {
+  std::u16string topic;
+  std::u16string helpFile;
+  friend bool operator==(const HelpTopicRequest&, const HelpTopicRequest&) = default;
+};
+
+// HelpTopicRequests(): the topics asked for, oldest first; ClearHelpTopicRequests forgets them.
+ZEB_API std::vector<HelpTopicRequest> HelpTopicRequests();
+ZEB_API void ClearHelpTopicRequests();
 
 // The version text a module reported, if any; ForgetModuleVersion lets the next module
 // report again.

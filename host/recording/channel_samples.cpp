@@ -53,6 +53,14 @@ std::vector<float> ChannelSamples::Copy() const {
 void ChannelSamples::Replace(std::vector<float> samples) {
   store_.reset();
   overlay_ = std::move(samples);
+  replaced_ = true;
+}
+
+void ChannelSamples::Freeze() {
+  replaced_ = false;
+  if (store_ || overlay_.empty()) return;
+  store_ = VectorStore(std::make_shared<const std::vector<float>>(std::move(overlay_)));
+  overlay_ = {};
 }
 
 void ChannelSamples::Append(const std::vector<float>& samples) {

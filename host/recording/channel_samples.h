@@ -55,6 +55,14 @@ class ChannelSamples {
   // move the overlay.
   void Reserve(size_t count) { overlay_.reserve(count); }
 
+  // Freeze(): samples held in memory without a store become the store, so that the overlay
+  // holds only what changes from now on (the recording's source is fixed).
+  void Freeze();
+  // Replaced(): whether Replace() dropped the store since; Overlay(): the samples after the
+  // store's (all of them once replaced). Together they are what a saved document keeps.
+  bool Replaced() const { return replaced_; }
+  const std::vector<float>& Overlay() const { return overlay_; }
+
   std::string Failure() const { return store_ ? store_->Failure() : std::string(); }
 
   // While the record is being sampled its samples grow: the sources over them answer "more
@@ -65,6 +73,7 @@ class ChannelSamples {
  private:
   std::shared_ptr<const SampleStore> store_;
   std::vector<float> overlay_;  // the samples after the store's
+  bool replaced_ = false;
   bool growing_ = false;
 };
 

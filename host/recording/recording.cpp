@@ -134,9 +134,30 @@ bool Recording::RecordGrowing(int record) const {
   return !channels.empty() && channels.front()->Growing();
 }
 
+void Recording::DetachSource() {
+  // Read first, then kept: a file that fails to deliver (SampleReadError) leaves the
+  // recording as it was.
+  std::vector<std::vector<std::vector<float>>> copies;
+  for (const RecordData& record : records_) {
+    copies.emplace_back();
+    for (const auto& samples : record.channels) copies.back().push_back(samples->Copy());
+  }
+  for (size_t r = 0; r < records_.size(); ++r)
+    for (size_t c = 0; c < records_[r].channels.size(); ++c)
+      records_[r].channels[c]->Replace(std::move(copies[r][c]));
+  source_ = RecordingSource{};
+  sourceChannels_ = 0;
+  sourceRecords_ = 0;
+}
+
 void Recording::InsertRecord(int index, RecordInfo info,
                              std::vector<std::vector<float>> channelSamples) {
   if (index < 0 || index > RecordCount()) throw std::out_of_range("no record position");
+  if (!(info.secondsPerTick > 0.0) || !std::isfinite(info.secondsPerTick))
+    throw std::invalid_argument("a record's sample interval must be positive");
+  if (channelSamples.size() > channels_.size())
+    throw std::invalid_argument("more sample vectors than channels");
+  if (index < sourceRecords_) DetachSource();
   const int added = AddRecord(info, std::move(channelSamples));
   std::rotate(records_.begin() + index, records_.begin() + added, records_.end());
   NotifyRecordsFrom(index, RecordCount());
@@ -144,6 +165,7 @@ void Recording::InsertRecord(int index, RecordInfo info,
 
 void Recording::DeleteRecord(int index) {
   if (index < 0 || index >= RecordCount()) throw std::out_of_range("no such record");
+  if (index < sourceRecords_) DetachSource();
   const int before = RecordCount();
   records_.erase(records_.begin() + index);
   NotifyRecordsFrom(index, before);
@@ -158,6 +180,14 @@ ComPtr<FloatSampleSource> Recording::SampleSource(int channel, int record, bool 
 double Recording::TimeOf(int record, double tick) const {
   const RecordInfo& info = records_.at(record).info;
   return info.startTime + tick * info.secondsPerTick;
+}
+
+void Recording::SetSource(RecordingSource source) {
+  source_ = std::move(source);
+  sourceChannels_ = ChannelCount();
+  sourceRecords_ = RecordCount();
+  for (RecordData& record : records_)
+    for (const auto& samples : record.channels) samples->Freeze();
 }
 
 int Recording::AddChangeListener(ChangeListener listener) {

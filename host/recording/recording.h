@@ -13,6 +13,7 @@
 
 #include "host/recording/channel_samples.h"
 #include "host/recording/float_sample_source.h"
+#include "host/recording/recording_source.h"
 
 namespace Kymora {
 
@@ -92,7 +93,10 @@ class Recording {
   // InsertRecord(): a new record at index (0 .. RecordCount()), the records from there on
   // moving up by one; DeleteRecord(): the record goes, those after it moving down. Both tell
   // the listeners that every record from index on changed. Throw std::out_of_range for an
-  // index outside those bounds, and InsertRecord as AddRecord does.
+  // index outside those bounds, and InsertRecord as AddRecord does. A change among the
+  // source's records leaves them no longer where the source has them: the recording then
+  // keeps every sample itself and has no source any more (a saved document holds it whole);
+  // SampleReadError when the source's file cannot deliver them, nothing changed then.
   void InsertRecord(int index, RecordInfo info, std::vector<std::vector<float>> channelSamples);
   void DeleteRecord(int index);
 
@@ -102,6 +106,20 @@ class Recording {
 
   // TimeOf(): seconds from the start of the recording to a tick of a record.
   double TimeOf(int record, double tick) const;
+
+  // SetSource(): where the samples came from. The recording as it is now is the source's:
+  // its channels, its records and their samples; what changes from now on (channels and
+  // records added, samples replaced or appended) is the overlay a saved document keeps.
+  void SetSource(RecordingSource source);
+  const RecordingSource& Source() const { return source_; }
+  int SourceChannelCount() const { return sourceChannels_; }
+  int SourceRecordCount() const { return sourceRecords_; }
+  // The overlay of a channel in a record: whether the source's samples were replaced, and the
+  // samples after the source's (all of them once replaced).
+  bool SamplesReplaced(int channel, int record) const { return SamplesOf(channel, record).Replaced(); }
+  const std::vector<float>& OverlaySamples(int channel, int record) const {
+    return SamplesOf(channel, record).Overlay();
+  }
 
   // AddChangeListener(): calls back on every change of samples until the returned id is
   // removed again.
@@ -117,12 +135,17 @@ class Recording {
   int AddRecordData(RecordData record);
   ChannelSamples& SamplesOf(int channel, int record) const;
   void Notify(int channel, int record);
+  // DetachSource(): every sample read into the recording's own memory, and no source.
+  void DetachSource();
   // NotifyRecordsFrom(): every channel's records from first on changed (end of the list as
   // it was or is now, whichever is longer).
   void NotifyRecordsFrom(int first, int end);
 
   std::vector<ChannelInfo> channels_;
   std::vector<RecordData> records_;
+  RecordingSource source_;
+  int sourceChannels_ = 0;
+  int sourceRecords_ = 0;
   std::vector<std::pair<int, ChangeListener>> listeners_;
   int nextListener_ = 1;
 };

@@ -19,10 +19,9 @@ bool NamedAsEdf(const std::string& path) {
 
 }  // namespace
 
-Recording LoadRecording(const std::string& path, const ImportOptions& options) {
-  if (path == "-") return ParseTextRecording(std::cin, options, "stdin");
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) throw ImportError(path + ": is a folder");
+namespace {
+
+Recording ReadRecording(const std::string& path, const ImportOptions& options) {
   if (NamedAsEdf(path)) return ImportEdf(path, options);
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ImportError(path + ": cannot be opened");
@@ -37,6 +36,28 @@ Recording LoadRecording(const std::string& path, const ImportOptions& options) {
   in.clear();
   in.seekg(0);
   return ParseTextRecording(in, options, path);
+}
+
+}  // namespace
+
+Recording LoadRecording(const std::string& path, const ImportOptions& options) {
+  if (path == "-") return ParseTextRecording(std::cin, options, "stdin");
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw ImportError(path + ": is a folder");
+  // Taken before the samples are read: a file that changes while it is read is not the one
+  // a saved document can read again.
+  const std::optional<FileFingerprint> fingerprint = FingerprintOf(path);
+  Recording recording = ReadRecording(path, options);
+  if (fingerprint) {
+    RecordingSource source;
+    source.kind = RecordingSource::Kind::kFile;
+    source.path = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) source.path = path;
+    source.rateHz = options.rateHz;
+    source.fingerprint = *fingerprint;
+    recording.SetSource(std::move(source));
+  }
+  return recording;
 }
 
 }  // namespace Kymora

@@ -137,6 +137,10 @@ SyntheticRecording MakeSyntheticRecording(const SyntheticOptions& options) {
     const RecordInfo info{1.0 / options.rateHz, record * (options.recordSeconds + 1.0)};
     result.recording.AddRecord(info, {std::move(electrode), std::move(stimulus)});
   }
+  RecordingSource source;
+  source.kind = RecordingSource::Kind::kSynthetic;
+  source.synthetic = options;
+  result.recording.SetSource(std::move(source));
   return result;
 }
 

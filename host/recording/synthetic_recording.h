@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "host/recording/recording.h"
+#include "host/recording/recording_source.h"
 
 namespace Kymora {
-
-struct SyntheticOptions {
-  uint64_t seed = 1;
-  int records = 3;
-  double recordSeconds = 6.0;
-  double rateHz = 20000.0;
-};
 
 // A spike the recording holds: its record, the tick where its waveform starts and its unit
 // (0, 1 or 2: the tallest first).

@@ -54,6 +54,11 @@ class AtomicFile {
   // `cannot write "out.csv": No space left on device`; empty while none.
   std::string Message() const;
   const std::string& Path() const { return path_; }
+  // TemporaryPath(): the temporary file, for a writer that fills it by name instead of
+  // through Write (a database library writing a database there), and closes it before
+  // Commit; Commit then syncs it, renames it over the target and syncs the folder, as for
+  // Write. Empty when there is none: the target is written straight through, or it failed.
+  const std::string& TemporaryPath() const { return temporary_; }
 
  private:
   void Fail(const char* what, int error);

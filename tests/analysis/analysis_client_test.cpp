@@ -45,6 +45,11 @@ TEST_F(ManagerClient, RegistersWhenTheHostIsReadyAndTellsEveryChange) {
   EXPECT_EQ(doc->clientId, Client().id);
   EXPECT_EQ(doc->manager, static_cast<IAnalysisManager*>(&Manager()));
   EXPECT_EQ(Client().changes, 0);
+  // The settings' persist object, not loaded from the recording; no second one.
+  EXPECT_EQ(Client().persist[0].object.Get(),
+            static_cast<IPersistStreamInit*>(&doc->settingsPersist));
+  EXPECT_FALSE(Client().persist[0].loaded);
+  EXPECT_FALSE(Client().persist[1].object);
 
   doc->OnAnalyzeMessage();
   EXPECT_EQ(Client().changes, 1) << "the analysis changed";

@@ -1,20 +1,22 @@
 // The analysis document and changes of the host's data (analysis/spike_doc_changes.cpp), over
 // the real host: the host's edits (a stretch replaced, a record deleted or inserted) with the
 // question the document asks under the UI script; the notifications one by one; the ready
-// message; and a loaded analysis restored once the host has loaded the recording.
+// message; and a saved host document of an analysis opened again and restored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/kymo_file.h"
 #include "host/recording_edits.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/ui_script.h"
 #include "sdk/notification_payload.h"
 #include "sdk/recording_notifications.h"
 #include "tests/analysis/spike_doc_test_support.h"
-#include "tests/analysis/stream_bytes.h"
 
 namespace {
 
@@ -257,52 +259,55 @@ TEST_F(DataChanges, TheReadyMessageRegistersOnlyWithTwoEqualValues) {
   EXPECT_EQ(manager.Clients().size(), 2u) << "each ready message registers again";
 }
 
-// A loaded analysis: the settings and units of an analysed document, given to a new document
-// of the same recording as a settings stream's load leaves them, before the host tells it that
-// the recording is loaded.
-TEST_F(DataChanges, ALoadedAnalysisIsRestoredOnceTheHostIsReady) {
+// A saved host document (.kymo) of an analysis with a unit, opened again: the settings come
+// back through the document's stream, and once the host is ready the analysis is restored.
+TEST_F(DataChanges, AKymoSavedAfterAnAnalysisReopensRestored) {
   Analyze();
+  doc->OnAnalyzeMessage();  // sorted into the unit
+  ASSERT_TRUE(doc->registeredWithHost) << "the settings are the host's";
   const std::vector<TickPosition> spikes = StoredPositions();
-  const Neuvane::AnalysisSettings kept = *doc->settings;
-  const neuvane_test::Bytes unitBytes =
-      neuvane_test::Written([&](QMK::BinOStream& out) { doc->spikeData->SaveUnits(out); });
-
-  // The same samples in a new host document.
-  Kymora::SyntheticRecording again =
-      Kymora::MakeSyntheticRecording({.records = 3, .recordSeconds = 1.0});
+  const std::vector<int32_t> units(doc->spikeData->UnitIds().begin(),
+                                   doc->spikeData->UnitIds().end());
+  ASSERT_NE(std::count(units.begin(), units.end(), 0), 0) << "the unit has spikes";
+  const std::string path = testing::TempDir() + "analysed.kymo";
+  Kymora::SaveKymoFile(*host.Get(), path);
   Close();
-  host = Kymora::RecordingDocument::Make(std::move(again.recording));
-  Neuvane::SpikeDoc* loading = nullptr;
-  ASSERT_EQ(host->AttachModuleDocuments([&](ICustomDocument* made) {
-    loading = neuvane_test::SpikeDocOf(made);
-    ASSERT_NE(loading, nullptr);
-    *loading->settings = kept;
-    neuvane_test::InputBuffer buffer(unitBytes);
-    QMK::BinIStream in(buffer.Get());
-    in.SetVersion(QMK::BinStreamHeader::kCurrentVersion);
-    ASSERT_TRUE(loading->spikeData->LoadUnits(in));
-    loading->settingsPersist.loaded = true;
-    loading->restorePending = true;
-  }),
-            1u);
+
+  Kymora::KymoOpened opened = Kymora::OpenKymoFile(path);
+  EXPECT_TRUE(opened.warnings.empty()) << opened.warnings.front();
+  host = opened.document;
+  ASSERT_EQ(host->ModuleDocuments().size(), 1u);
   document = ComPtr<IUnknown>(host->ModuleDocuments().at(0));
   doc = neuvane_test::SpikeDocOf(document.Get());
-  ASSERT_EQ(doc, loading);
+  ASSERT_NE(doc, nullptr);
 
-  EXPECT_FALSE(doc->restorePending);
+  EXPECT_TRUE(doc->settingsPersist.loaded);
+  EXPECT_FALSE(doc->restorePending) << "restored";
   EXPECT_TRUE(doc->calcUpdatesAllowed);
   EXPECT_EQ(StoredPositions(), spikes) << "the same spikes as before";
+  EXPECT_EQ(std::vector<int32_t>(doc->spikeData->UnitIds().begin(),
+                                 doc->spikeData->UnitIds().end()),
+            units)
+      << "sorted into the same unit";
   ASSERT_EQ(doc->spikeData->Units().size(), 1u);
   EXPECT_TRUE(doc->spikeData->PendingUnits().empty());
+  EXPECT_EQ(doc->spikeData->ManualAssignmentList().size(), 1u);
   ChannelRef selector = kNoChannel;
   QMK::String selectorName;
   ASSERT_TRUE(doc->spikeData->GetUnitSelectorCalc(0, selector, selectorName));
-  EXPECT_EQ(host->Engine().ExpressionText(static_cast<int>(selector.index)).rfind("UnitSelector(", 0),
-            0u);
+  const int selectorCalc = static_cast<int>(selector.index);
+  EXPECT_EQ(host->Engine().ExpressionText(selectorCalc).rfind("UnitSelector(", 0), 0u);
+  EXPECT_EQ(static_cast<size_t>(host->Engine().CountEvents(selectorCalc)),
+            static_cast<size_t>(std::count(units.begin(), units.end(), 0)))
+      << "the unit's calculation selects its spikes";
   EXPECT_EQ(Expression(0), "SpikeDet(ch1, 0.2, 0.001, 0.004, 0, 1, 0, 0, 0, 2, 20000)");
   const auto& clients = host->AnalysisManager().Clients();
   ASSERT_EQ(clients.size(), 1u) << "registered once";
   EXPECT_EQ(clients[0].clientName, u"Neuvane");
+  ASSERT_TRUE(clients[0].persist[0].object);
+  EXPECT_TRUE(clients[0].persist[0].loaded) << "the settings came from the recording";
+  EXPECT_FALSE(clients[0].persist[1].object);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

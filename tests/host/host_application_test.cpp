@@ -76,4 +76,16 @@ TEST(HostApplication, KeepsTheFirstVersionReportUntilForgotten) {
   zeb::SetUserInterfaceLanguage(0x0409);
 }
 
+TEST(HostApplication, RecordsTheHelpTopicsItIsAskedToShow) {
+  IHostApplication* application = zeb::ApplicationObject();
+  zeb::ClearHelpTopicRequests();
+  EXPECT_EQ(application->ShowHelpTopic(QMK::String(u"Topic").Rep(), QMK::String(u"File").Rep()),
+            S_OK);
+  EXPECT_EQ(application->ShowHelpTopic(nullptr, QMK::String(u"File").Rep()), E_POINTER);
+  EXPECT_EQ(zeb::HelpTopicRequests(),
+            (std::vector<zeb::HelpTopicRequest>{{u"Topic", u"File"}}));
+  zeb::ClearHelpTopicRequests();
+  EXPECT_TRUE(zeb::HelpTopicRequests().empty());
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
 #include "platform/com/library.h"
+#include "platform/win32/dialog.h"
 #include "platform/win32/resources.h"
 #include "sdk/online_data_sink.h"
 
@@ -48,6 +49,13 @@ TEST(NeuvaneDocument, EveryRecordingGetsOneAnalysisDocumentThroughTheModulesClas
   ASSERT_NE(module, nullptr);
   EXPECT_EQ(ModuleText(module, 107), u"Neuvane");
   EXPECT_EQ(ModuleText(module, 2192), u"A&nalyze");
+  // The settings dialog's template and its Help glyph.
+  const std::optional<platform::DialogTemplate> settings = platform::LoadDialogTemplate(
+      module, MAKEINTRESOURCEW(122), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->title, u"Neuvane Settings");
+  EXPECT_EQ(settings->items.size(), 27u);
+  EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(8039), RT_BITMAP), nullptr);
 
   int classes = 0;
   for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects()) {

@@ -7,6 +7,7 @@
 
 #include "foundation/qmk_string.h"
 #include "host/module_loader.h"
+#include "host/strings/host_string.h"
 #include "sdk/child_data.h"
 #include "sdk/sample_source.h"
 
@@ -100,6 +101,17 @@ TEST(RecordingData, TheRecordingObjectHoldsChildDataAndAnswersItsData) {
   EXPECT_EQ(container.Get(), static_cast<IChannelContainer*>(&object->Container()));
   IUnknown* child = nullptr;
   EXPECT_EQ(container->GetChildData(0, 0x01230000, &child), S_FALSE);
+
+  // Channel names by index, as a settings dialog lists them.
+  IQMKString* name = nullptr;
+  ASSERT_EQ(object->GetChannelName(1, &name), S_OK);
+  EXPECT_EQ(Kymora::TakeText(name), u"b");
+  for (int32_t missing : {-1, 2}) {
+    name = reinterpret_cast<IQMKString*>(1);
+    EXPECT_EQ(object->GetChannelName(missing, &name), E_INVALIDARG);
+    EXPECT_EQ(name, nullptr);
+  }
+  EXPECT_EQ(object->GetChannelName(0, nullptr), E_POINTER);
 }
 
 // Calculations come from the engine with the module's "SpikeDet" registered.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -12,6 +13,8 @@
 
 #include "host/analysis_manager.h"
 #include "host/framework/zeb_registry.h"
+#include "host/kymo_file.h"
+#include "host/recording/synthetic_recording.h"
 #include "host/sampling_run.h"
 #include "host/strings/host_string.h"
 #include "platform/com/error_info.h"
@@ -51,6 +54,31 @@ TEST(RecordingRecords, InsertAndDeleteMoveTheRecordsAfterThemAndTellTheListeners
   EXPECT_THROW(recording.InsertRecord(3, {0.001, 0.0}, {}), std::out_of_range);
   EXPECT_THROW(recording.InsertRecord(0, {0.0, 0.0}, {}), std::invalid_argument);
   EXPECT_EQ(recording.RecordCount(), 2);
+}
+
+// A change among the source's records: the recording keeps its samples itself, and a saved
+// document holds them whole; after the source's records the source stays.
+TEST(RecordingRecords, AChangeAmongTheSourcesRecordsKeepsTheSamplesWhole) {
+  Kymora::SyntheticRecording synthetic =
+      Kymora::MakeSyntheticRecording({.records = 3, .recordSeconds = 0.2, .rateHz = 5000.0});
+  const std::vector<float> last = synthetic.recording.CopySamples(0, 2);
+  ComPtr<Kymora::RecordingDocument> document =
+      Kymora::RecordingDocument::Make(std::move(synthetic.recording));
+  ASSERT_TRUE(Kymora::InsertRecord(*document.Get(), 3, {0.001, 9.0}, {{1, 2}}).done);
+  EXPECT_EQ(document->TheRecording().Source().kind, Kymora::RecordingSource::Kind::kSynthetic);
+  ASSERT_TRUE(Kymora::DeleteRecord(*document.Get(), 0).done);
+  EXPECT_EQ(document->TheRecording().Source().kind, Kymora::RecordingSource::Kind::kNone);
+  EXPECT_EQ(document->TheRecording().SourceRecordCount(), 0);
+
+  const std::string path = testing::TempDir() + "edited.kymo";
+  Kymora::SaveKymoFile(*document.Get(), path);
+  const Kymora::KymoOpened opened = Kymora::OpenKymoFile(path);
+  const Recording& again = opened.document->TheRecording();
+  ASSERT_EQ(again.RecordCount(), 3);
+  EXPECT_EQ(again.CopySamples(0, 1), last);
+  EXPECT_EQ(again.CopySamples(0, 2), (std::vector<float>{1, 2}));
+  EXPECT_DOUBLE_EQ(again.Record(2).startTime, 9.0);
+  std::remove(path.c_str());
 }
 
 TEST(RecordingRecords, AGrowingRecordsSourcesWaitForMoreAndItsAppendsTellNoOne) {

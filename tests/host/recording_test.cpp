@@ -64,4 +64,34 @@ TEST(Recording, SourcesReadChangedSamplesAndListenersHearOfThem) {
   EXPECT_THAT(heard, ElementsAre(std::make_tuple(0, 0, 1), std::make_tuple(0, 0, 1)));
 }
 
+// Once its source is fixed, a recording's overlay holds only what the host changed after it:
+// samples appended, samples replaced (the source's then dropped), channels and records added.
+TEST(Recording, TheOverlayHoldsWhatChangedAfterTheSource) {
+  Recording recording({{"a", "V", 8}, {"b", "V", 8}});
+  recording.AddRecord({1.0, 0.0}, {{1, 2}, {3}});
+  const ComPtr<Kymora::FloatSampleSource> before = recording.SampleSource(0, 0, false);
+  Kymora::RecordingSource source;
+  source.kind = Kymora::RecordingSource::Kind::kSynthetic;
+  recording.SetSource(source);
+  EXPECT_EQ(recording.SourceChannelCount(), 2);
+  EXPECT_EQ(recording.SourceRecordCount(), 1);
+  EXPECT_TRUE(recording.OverlaySamples(0, 0).empty()) << "the source's samples are no change";
+  EXPECT_THAT(recording.CopySamples(0, 0), ElementsAre(1, 2));
+
+  recording.AppendSamples(0, 0, {5});
+  recording.ReplaceSamples(1, 0, {8, 9});
+  const int added = recording.AddRecord({0.5, 9.0}, {{6}});
+  EXPECT_FALSE(recording.SamplesReplaced(0, 0));
+  EXPECT_THAT(recording.OverlaySamples(0, 0), ElementsAre(5));
+  EXPECT_TRUE(recording.SamplesReplaced(1, 0));
+  EXPECT_THAT(recording.OverlaySamples(1, 0), ElementsAre(8, 9));
+  EXPECT_THAT(recording.OverlaySamples(0, added), ElementsAre(6));
+  EXPECT_EQ(recording.SourceRecordCount(), 1);
+  // A source made before reads through the same samples.
+  float samples[4];
+  int32_t got = 0;
+  before->Read(4, samples, &got);
+  EXPECT_THAT(std::vector<float>(samples, samples + got), ElementsAre(1, 2, 5));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/platform/small_file_system.h"
@@ -74,6 +75,30 @@ TEST_F(AtomicFileTest, ALinkIsFollowedAndADeviceWrittenThrough) {
   std::string message;
   EXPECT_FALSE(WriteFileAtomically("/dev/full", std::string_view("x"), &message));
   EXPECT_EQ(message, "cannot write \"/dev/full\": No space left on device");
+}
+
+// A writer of its own (a database library) fills the temporary file by name; Commit puts what
+// it wrote in place, and no commit leaves the target as it was.
+TEST_F(AtomicFileTest, AnotherWriterMayFillTheTemporaryFileByName) {
+  const std::string target = (folder / "doc.kymo").string();
+  ASSERT_TRUE(WriteFileAtomically(target, std::string_view("old")));
+  {
+    AtomicFile file(target);
+    ASSERT_FALSE(file.TemporaryPath().empty());
+    EXPECT_EQ(fs::path(file.TemporaryPath()).parent_path(), folder) << "beside the target";
+    std::ofstream(file.TemporaryPath(), std::ios::binary) << "written by name";
+    EXPECT_EQ(ReadBytes(target), "old");
+  }
+  EXPECT_EQ(ReadBytes(target), "old") << "abandoned";
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.kymo"});
+  AtomicFile file(target);
+  std::ofstream(file.TemporaryPath(), std::ios::binary) << "written by name";
+  ASSERT_TRUE(file.Commit()) << file.Message();
+  EXPECT_EQ(ReadBytes(target), "written by name");
+  EXPECT_TRUE(file.TemporaryPath().empty());
+
+  AtomicFile device("/dev/null");
+  EXPECT_TRUE(device.TemporaryPath().empty()) << "written straight through: no temporary file";
 }
 
 TEST_F(AtomicFileTest, PathsThatCannotBeWrittenAreNamedWithTheReason) {
