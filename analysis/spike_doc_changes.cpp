@@ -147,8 +147,7 @@ void SpikeDoc::RefreshChannelCalculations() {
     if (FAILED(container->GetChannel(ref, object.Out())) || !object) continue;
     ComPtr<IChannelCalculationHolder> holder = object.As<IChannelCalculationHolder>();
     ComPtr<IZEBClassObject> calculationClass;
-    if (!holder || FAILED(holder->GetCalculationClass(calculationClass.Out())) ||
-        !calculationClass)
+    if (!holder || FAILED(holder->GetCalculationClass(calculationClass.Out())) || !calculationClass)
       continue;
     uint32_t classType = 0;
     if (FAILED(calculationClass->GetTypeId(&classType)) || classType != typeId) continue;

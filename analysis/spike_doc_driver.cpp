@@ -280,11 +280,10 @@ bool SpikeDoc::ReadBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef re
     int32_t kind;
     int32_t from;
     int32_t* last;
-  } streams[] = {
-      {&stimulusReader, stimulus, kAnalysisStimulus, from.stimulus,
-       lastAdded ? &lastAdded->stimulus : nullptr},
-      {&referenceReader, reference, kAnalysisReference, from.reference,
-       lastAdded ? &lastAdded->reference : nullptr}};
+  } streams[] = {{&stimulusReader, stimulus, kAnalysisStimulus, from.stimulus,
+                  lastAdded ? &lastAdded->stimulus : nullptr},
+                 {&referenceReader, reference, kAnalysisReference, from.reference,
+                  lastAdded ? &lastAdded->reference : nullptr}};
   for (const auto& stream : streams) {
     if (stream.source.index == kNoChannel.index) continue;
     EventReader& reader = *stream.reader;

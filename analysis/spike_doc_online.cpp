@@ -84,8 +84,8 @@ HRESULT SpikeDoc::OnBlockStarted(uint32_t, uint32_t, int32_t hostValue, const vo
     samplingRecord = record;
     if (blockAnalysed && settings->IsAnalyzedOnline(CurrentChannel())) {
       const auto calc = spikeData->DetectorCalcs().find(CurrentChannel());
-      const ChannelRef detector = calc != spikeData->DetectorCalcs().end() ? calc->second
-                                                                           : kNoChannel;
+      const ChannelRef detector =
+          calc != spikeData->DetectorCalcs().end() ? calc->second : kNoChannel;
       spikeData->BeginBlock(detector, samplingRecord, 0);
     }
     NotifyDataPadChanged();
@@ -98,8 +98,8 @@ HRESULT SpikeDoc::OnBlockStarted(uint32_t, uint32_t, int32_t hostValue, const vo
 HRESULT SpikeDoc::OnDataArrived(int32_t newSamples) {
   try {
     // The count is the host's: a negative one adds nothing, and the total saturates.
-    samplesInBlock = static_cast<int32_t>(std::min<int64_t>(
-        int64_t{samplesInBlock} + std::max(newSamples, 0), INT32_MAX));
+    samplesInBlock = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{samplesInBlock} + std::max(newSamples, 0), INT32_MAX));
     const int32_t channel = CurrentChannel();
     if (!blockInProgress || !settings->IsAnalyzedOnline(channel) || !blockAnalysed) return S_OK;
     const auto calc = spikeData->DetectorCalcs().find(channel);
@@ -110,8 +110,7 @@ HRESULT SpikeDoc::OnDataArrived(int32_t newSamples) {
     if (onlineStimulus.index == kNoChannel.index) onlineStimulus = ResolveStimulusSource(channel);
     if (onlineReference.index == kNoChannel.index)
       onlineReference = ResolveReferenceSource(channel);
-    BlockStreamTicks last{onlineFrom.spikes - 1, onlineFrom.stimulus - 1,
-                          onlineFrom.reference - 1};
+    BlockStreamTicks last{onlineFrom.spikes - 1, onlineFrom.stimulus - 1, onlineFrom.reference - 1};
     int32_t count = 0;
     const bool done = ReadBlock(detector, onlineStimulus, onlineReference, samplingRecord,
                                 onlineFrom, samplesInBlock, count, &last);

@@ -56,8 +56,7 @@ HRESULT AnalysisManagerService::ClientChanged(int32_t clientId) {
 }
 
 HRESULT AnalysisManagerService::SetPersistObject(int32_t clientId, int32_t kind,
-                                                 IPersistStreamInit* object,
-                                                 VARIANT_BOOL loaded) {
+                                                 IPersistStreamInit* object, VARIANT_BOOL loaded) {
   Client* client = Find(clientId);
   if (!client || kind < 0 || kind > 1) return E_INVALIDARG;
   if (!object) return E_POINTER;

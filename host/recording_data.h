@@ -48,7 +48,9 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // E_INVALIDARG for a value no block was given, or another question.
   HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) override;
   // SetSamplingRecord(): the sampling run names its block's record by hostValue.
-  void SetSamplingRecord(int32_t hostValue, int32_t record) { samplingRecords_[hostValue] = record; }
+  void SetSamplingRecord(int32_t hostValue, int32_t record) {
+    samplingRecords_[hostValue] = record;
+  }
   HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) override;
   // GetRecordingEnd(): the end of the last record, {its length, its index}; E_FAIL with an
   // invalid position for a recording without records.

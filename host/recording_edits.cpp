@@ -18,8 +18,7 @@ bool Told(RecordingDocument& document, unsigned index, const std::vector<uint8_t
   return SUCCEEDED(outcome.code);
 }
 
-EditOutcome Done(RecordingDocument& document, unsigned index,
-                 const std::vector<uint8_t>& payload) {
+EditOutcome Done(RecordingDocument& document, unsigned index, const std::vector<uint8_t>& payload) {
   // What the documents answer once the change is made changes nothing any more.
   document.NotifyModuleDocuments(index, payload);
   return EditOutcome{true, S_OK, {}};
@@ -64,15 +63,15 @@ EditOutcome DeleteRecord(RecordingDocument& document, int record) {
 EditOutcome InsertRecord(RecordingDocument& document, int index, RecordInfo info,
                          std::vector<std::vector<float>> channelSamples) {
   const Recording& recording = document.TheRecording();
-  if (index < 0 || index > recording.RecordCount())
-    throw std::out_of_range("no record position");
+  if (index < 0 || index > recording.RecordCount()) throw std::out_of_range("no record position");
   // Checked as the recording checks them, before anyone is asked.
   if (!(info.secondsPerTick > 0.0) || !std::isfinite(info.secondsPerTick))
     throw std::invalid_argument("a record's sample interval must be positive");
   if (channelSamples.size() > static_cast<size_t>(recording.ChannelCount()))
     throw std::invalid_argument("more sample vectors than channels");
   size_t longest = 0;
-  for (const std::vector<float>& samples : channelSamples) longest = std::max(longest, samples.size());
+  for (const std::vector<float>& samples : channelSamples)
+    longest = std::max(longest, samples.size());
   const int32_t ticks = static_cast<int32_t>(std::min<size_t>(longest, INT32_MAX));
   const TickPosition at{0, index};
   const std::vector<uint8_t> change = PackPayload(at, at);

@@ -67,8 +67,7 @@ class ErrorObject final : public ICreateErrorInfo, public IErrorInfo {
   }
   static HRESULT Give(const std::u16string& text, BSTR* out) {
     if (!out) return E_POINTER;
-    *out = text.empty() ? nullptr
-                        : SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    *out = text.empty() ? nullptr : SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return text.empty() || *out ? S_OK : E_OUTOFMEMORY;
   }
 

@@ -133,9 +133,9 @@ TEST(ManagerClientOverFakeHost, WithoutAManagerTheDocumentStaysUnregistered) {
 
   ComPtr<IAnalysisManager> manager;
   EXPECT_EQ(AnalysisManager::FindAnalysisManager(nullptr, manager.Out()), E_POINTER);
-  EXPECT_EQ(AnalysisManager::FindAnalysisManager(static_cast<IHostDocument*>(host.Get()),
-                                                 manager.Out()),
-            E_NOTIMPL)
+  EXPECT_EQ(
+      AnalysisManager::FindAnalysisManager(static_cast<IHostDocument*>(host.Get()), manager.Out()),
+      E_NOTIMPL)
       << "a host failure as it came";
   EXPECT_FALSE(manager);
   made->Close();

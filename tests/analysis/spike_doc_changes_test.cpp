@@ -20,10 +20,11 @@
 
 namespace {
 
-using neuvane_test::SyntheticAnalysis;
 using Neuvane::DetectionSettingsRecord;
+using neuvane_test::SyntheticAnalysis;
 
-constexpr const char16_t* kQuestion = u"This action will clear the analysis on all analyzed channels.";
+constexpr const char16_t* kQuestion =
+    u"This action will clear the analysis on all analyzed channels.";
 
 class DataChanges : public SyntheticAnalysis {
  protected:
@@ -99,8 +100,7 @@ TEST_F(DataChanges, EditsThroughTheHostAskOnceAndAreMadeOrRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Open(std::move(
-        Kymora::MakeSyntheticRecording({.records = 3, .recordSeconds = 1.0}).recording));
+    Open(std::move(Kymora::MakeSyntheticRecording({.records = 3, .recordSeconds = 1.0}).recording));
     Analyze({0, 0}, {7000, 1});
     const size_t spikes = doc->spikeData->SpikeCount();
     const int records = Data().RecordCount();
@@ -116,13 +116,13 @@ TEST_F(DataChanges, EditsThroughTheHostAskOnceAndAreMadeOrRefused) {
                                        {std::vector<float>(500, 0.0f)});
         break;
       case kReplaceStretch:
-        outcome = Kymora::ReplaceStretch(*host.Get(), 0, c.where, 100,
-                                         std::vector<float>(50, 0.5f));
+        outcome =
+            Kymora::ReplaceStretch(*host.Get(), 0, c.where, 100, std::vector<float>(50, 0.5f));
         break;
     }
     EXPECT_EQ(outcome.done, c.done);
-    EXPECT_EQ(Questions(), c.asked ? std::vector<std::u16string>{kQuestion}
-                                   : std::vector<std::u16string>{});
+    EXPECT_EQ(Questions(),
+              c.asked ? std::vector<std::u16string>{kQuestion} : std::vector<std::u16string>{});
     if (c.asked) {
       const platform::MessageBoxRecord box = platform::MessageBoxRecords().at(0);
       EXPECT_EQ(box.caption, u"Neuvane");
@@ -167,8 +167,8 @@ TEST_F(DataChanges, AChangeOfAnotherChannelOrOfNothingAnalysedAsksNothing) {
 
 TEST_F(DataChanges, AfterAnEditAnalyzeReadsTheRecordsAsTheyAreNow) {
   // A calculation the edits leave in place reads the records under their new indexes.
-  const int stim =
-      host->Engine().AddCalculation("Tall", "SpikeDet(ch1, 0.5, 0, 0.002, 0, 0, 0, -1, -1, -1, -1)");
+  const int stim = host->Engine().AddCalculation(
+      "Tall", "SpikeDet(ch1, 0.5, 0, 0.002, 0, 0, 0, -1, -1, -1, -1)");
   auto ticks = [&](int record) {
     std::vector<int32_t> found;
     for (const Kymora::CalcEvent& e : host->Engine().ReadEvents(stim, record))
@@ -182,10 +182,9 @@ TEST_F(DataChanges, AfterAnEditAnalyzeReadsTheRecordsAsTheyAreNow) {
   Answer(IDOK);
   ASSERT_TRUE(Kymora::DeleteRecord(*host.Get(), 0).done);
   EXPECT_EQ(ticks(0), second);
-  ASSERT_TRUE(Kymora::InsertRecord(*host.Get(), 2, Data().Record(0), {Data().CopySamples(0, 0)})
-                  .done);
   ASSERT_TRUE(
-      Kymora::ReplaceStretch(*host.Get(), 0, 1, 0, std::vector<float>(5000, 0.0f)).done);
+      Kymora::InsertRecord(*host.Get(), 2, Data().Record(0), {Data().CopySamples(0, 0)}).done);
+  ASSERT_TRUE(Kymora::ReplaceStretch(*host.Get(), 0, 1, 0, std::vector<float>(5000, 0.0f)).done);
   doc->OnAnalyzeMessage();
   ASSERT_EQ(Data().RecordCount(), 3);
   const auto expected = neuvane_test::OracleSpikes(Data(), 0, doc->RecordOf(0), {0, 0}, DataEnd());
@@ -235,8 +234,7 @@ TEST_F(DataChanges, AChannelChangeDetectsTheCurrentRecordedChannelAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     progress->Reset();
-    EXPECT_EQ(Notice(RecordingNotice::kChannelChanged,
-                     PackPayload(c.ref, uint64_t{0}, int32_t{0})),
+    EXPECT_EQ(Notice(RecordingNotice::kChannelChanged, PackPayload(c.ref, uint64_t{0}, int32_t{0})),
               S_OK);
     EXPECT_EQ(progress->titles.size(), c.detected ? 3u : 0u);
     EXPECT_TRUE(doc->IsChannelAnalyzed(0));
@@ -254,8 +252,8 @@ TEST_F(DataChanges, TheReadyMessageRegistersOnlyWithTwoEqualValues) {
             S_OK);
   EXPECT_EQ(manager.Clients().size(), 1u);
   const std::vector<uint8_t> equal = PackPayload(uint64_t{7}, uint64_t{7});
-  observer->Notify(host->Subject(), kDocumentReadyNotification,
-                   static_cast<uint32_t>(equal.size()), equal.data());
+  observer->Notify(host->Subject(), kDocumentReadyNotification, static_cast<uint32_t>(equal.size()),
+                   equal.data());
   EXPECT_EQ(manager.Clients().size(), 2u) << "each ready message registers again";
 }
 
@@ -285,9 +283,9 @@ TEST_F(DataChanges, AKymoSavedAfterAnAnalysisReopensRestored) {
   EXPECT_FALSE(doc->restorePending) << "restored";
   EXPECT_TRUE(doc->calcUpdatesAllowed);
   EXPECT_EQ(StoredPositions(), spikes) << "the same spikes as before";
-  EXPECT_EQ(std::vector<int32_t>(doc->spikeData->UnitIds().begin(),
-                                 doc->spikeData->UnitIds().end()),
-            units)
+  EXPECT_EQ(
+      std::vector<int32_t>(doc->spikeData->UnitIds().begin(), doc->spikeData->UnitIds().end()),
+      units)
       << "sorted into the same unit";
   ASSERT_EQ(doc->spikeData->Units().size(), 1u);
   EXPECT_TRUE(doc->spikeData->PendingUnits().empty());

@@ -2,9 +2,8 @@
 // synthetic recording and of an EDF file, analysed online, against an offline Analyze of the
 // same records; blocks not to be analysed; the refusal to sample; and, over a fake host with a
 // scripted event reader, how far each arrival reads and what it adds.
-#include <gtest/gtest.h>
-
 #include <edflib.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
@@ -150,10 +149,10 @@ TEST_F(Online, SamplingAnalysedOnlineGivesWhatAnAnalyzeOfTheSameRecordsGives) {
   const std::string path = testing::TempDir() + "online_probe.edf";
   {
     // Two seconds of the synthetic samples in one EDF record of 10,000 ticks.
-    const Kymora::Recording synthetic = std::move(
-        Kymora::MakeSyntheticRecording({.seed = 5, .records = 2, .recordSeconds = 1.0,
-                                        .rateHz = 5000.0})
-            .recording);
+    const Kymora::Recording synthetic =
+        std::move(Kymora::MakeSyntheticRecording(
+                      {.seed = 5, .records = 2, .recordSeconds = 1.0, .rateHz = 5000.0})
+                      .recording);
     host_test::EdfSignal probe{"probe", "mV", 5000, {}};
     host_test::EdfSignal stimulus{"stim", "V", 5000, {}};
     for (int r = 0; r < 2; ++r) {
@@ -199,9 +198,9 @@ TEST_F(Online, SamplingAnalysedOnlineGivesWhatAnAnalyzeOfTheSameRecordsGives) {
       // The spikes come as the samples do: the first block's, all but those of its last
       // window, are in before its last arrival.
       const std::vector<size_t>& first = spy->counts.at(0);
-      const size_t inFirst = static_cast<size_t>(
-          std::count_if(online.spikes.begin(), online.spikes.end(),
-                        [](const TickPosition& p) { return p.record == 0; }));
+      const size_t inFirst =
+          static_cast<size_t>(std::count_if(online.spikes.begin(), online.spikes.end(),
+                                            [](const TickPosition& p) { return p.record == 0; }));
       EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
       if (first.size() > 2) {
         EXPECT_GT(first[first.size() / 2], 0u) << "half way through the block";
@@ -221,8 +220,8 @@ TEST_F(Online, ABlockNotToBeAnalysedGetsNothing) {
   const Analysis online = Analysis::Of(*doc->spikeData.Get());
   for (const TickPosition& spike : online.spikes) EXPECT_NE(spike.record, 1);
   for (const TickPosition& stimulus : online.stimulus) EXPECT_NE(stimulus.record, 1);
-  EXPECT_EQ(BlockLines(), (std::vector<std::string>{"start 0 0", "end 0 0.6", "start 2 0",
-                                                    "end 2 0.6"}));
+  EXPECT_EQ(BlockLines(),
+            (std::vector<std::string>{"start 0 0", "end 0 0.6", "start 2 0", "end 2 0.6"}));
   Analysis offline = Offline();
   std::erase_if(offline.spikes, [](const TickPosition& p) { return p.record == 1; });
   EXPECT_EQ(online.spikes, offline.spikes) << "the other blocks as offline";
@@ -270,8 +269,7 @@ class ScriptedEvents final : public platform::ComObject<ScriptedEvents, IEnumEve
     log_->push_back("to " + std::to_string(endTick));
     *count = 0;
     auto* out = static_cast<uint8_t*>(buffer);
-    while (next_ < ticks_.size() && ticks_[next_] < endTick &&
-           (*count + 1) * 48 <= bytes) {
+    while (next_ < ticks_.size() && ticks_[next_] < endTick && (*count + 1) * 48 <= bytes) {
       Neuvane::SpikeEvent event;
       event.tick = ticks_[next_++];
       event.value = 0.5;
@@ -316,8 +314,8 @@ class OnlineOverFakeHost : public ::testing::Test {
     progress = &neuvane_test::FakeProgressClass::Instance();
     progress->Reset();
     documentClass = Neuvane::CreateSpikeDocClass();
-    ASSERT_EQ(documentClass->CreateDocument(nullptr, static_cast<IKymoDataDocument*>(host.Get()),
-                                            0, made.Out()),
+    ASSERT_EQ(documentClass->CreateDocument(nullptr, static_cast<IKymoDataDocument*>(host.Get()), 0,
+                                            made.Out()),
               S_OK);
     doc = static_cast<Neuvane::SpikeDoc*>(static_cast<ICustomDocument2*>(made.Get()));
     data = host->recording->data.Get();

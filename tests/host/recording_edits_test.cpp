@@ -172,11 +172,13 @@ TEST_F(Edits, EachEditTellsItsSequenceAndARefusalStopsIt) {
   run({"delete refused at 15", 15, {"13 0", "15 0"}, false},
       [&] { return Kymora::DeleteRecord(*document.Get(), 0); });
   EXPECT_EQ(document->TheRecording().RecordCount(), 1);
-  run({"insert", 0, {"13 1", "17 1", "18 1", "14 1"}, true},
-      [&] { return Kymora::InsertRecord(*document.Get(), 1, {0.001, 2.0}, {{1, 2}}); });
+  run({"insert", 0, {"13 1", "17 1", "18 1", "14 1"}, true}, [&] {
+    return Kymora::InsertRecord(*document.Get(), 1, {0.001, 2.0}, {{1, 2}});
+  });
   EXPECT_EQ(document->TheRecording().RecordCount(), 2);
-  run({"insert refused at 13", 13, {"13 0"}, false},
-      [&] { return Kymora::InsertRecord(*document.Get(), 0, {0.001, 2.0}, {{1, 2}}); });
+  run({"insert refused at 13", 13, {"13 0"}, false}, [&] {
+    return Kymora::InsertRecord(*document.Get(), 0, {0.001, 2.0}, {{1, 2}});
+  });
   EXPECT_EQ(document->TheRecording().RecordCount(), 2);
   run({"stretch", 0, {"19", "20"}, true},
       [&] { return Kymora::ReplaceStretch(*document.Get(), 1, 0, 1, {0.5f}); });
