@@ -26,6 +26,14 @@ namespace {
 using ClearAnalysisCommandId = MsgIdClass<SpikeDocGUID, 12>;
 using AnalyzeCommandId = MsgIdClass<SpikeDocGUID, 13>;
 
+// The recording document's notifications and the analysis manager's.
+template <unsigned Index>
+using RecordingNotice = MsgIdClass<kHostCalcMessageClass, Index>;
+template <unsigned Index>
+using ManagerNotice = MsgIdClass<kAnalysisManagerMessageClass, Index>;
+using DocumentReadyId = FixedMsgIdClass<0x80000000u>;
+using Client = AnalysisManager::AnalysisClientBase<SpikeDoc>;
+
 }  // namespace
 
 const EventTableEntry SpikeDoc::kEventTable[] = {
@@ -35,6 +43,23 @@ const EventTableEntry SpikeDoc::kEventTable[] = {
     ExecuteEntry<&SpikeDoc::OnClearAnalysisCommand>(ClearAnalysisCommandId::GetId),
     ExecuteEntry<&SpikeDoc::OnAnalyzeCommand>(AnalyzeCommandId::GetId),
     UpdateEntry<&SpikeDoc::UpdateAnalyzeCommand>(AnalyzeCommandId::GetId),
+    ObserverEntry<&SpikeDoc::OnDocumentReady>(DocumentReadyId::GetId),
+    ObserverEntry<&SpikeDoc::OnRecordingNotice>(RecordingNotice<4>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeRequested>(RecordingNotice<13>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotice<14>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeAt>(RecordingNotice<15>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeFinished>(RecordingNotice<16>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeAt>(RecordingNotice<17>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeFinished>(RecordingNotice<18>::GetId),
+    ObserverEntry<&SpikeDoc::OnChannelDataChange>(RecordingNotice<19>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotice<20>::GetId),
+    ObserverEntry<&SpikeDoc::OnChannelDataChange>(RecordingNotice<21>::GetId),
+    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotice<22>::GetId),
+    ObserverEntry<&SpikeDoc::OnChannelChanged>(RecordingNotice<6>::GetId),
+    // Through the client's operations, so that the document's own answer them.
+    ObserverEntry<&Client::OnReportAnalyzedRange, SpikeDoc>(ManagerNotice<7>::GetId),
+    ObserverEntry<&Client::OnClearAnalysis, SpikeDoc>(ManagerNotice<5>::GetId),
+    ObserverEntry<&Client::OnRestoreAnalysis, SpikeDoc>(ManagerNotice<6>::GetId),
     EventTableEnd(),
 };
 

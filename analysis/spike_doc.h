@@ -39,6 +39,13 @@ namespace Neuvane {
 
 class SpikeViewBase;
 
+// BlockStreamTicks: one tick for each of a block's three event streams.
+struct BlockStreamTicks {
+  int32_t spikes = 0;
+  int32_t stimulus = 0;
+  int32_t reference = 0;
+};
+
 class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
                  public KymoChildDocument,
                  public ISpikeDocInterface,
@@ -65,8 +72,8 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
 
   // Close(): unregisters the sink from the recording, then lets the data document go.
   HRESULT Close() override;
-  // OnDocumentLoaded(): the host has attached the document to a loaded recording: from now
-  // on the document writes its calculations' expressions.
+  // OnDocumentLoaded(): the host has attached the document to a loaded recording: the
+  // calculations are made again (RecreateCalculations). S_OK.
   HRESULT OnDocumentLoaded() override;
 
   // GetPersistObject(): the settings' persist object (no reference added) for flag 0 and kind
@@ -76,28 +83,68 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
   void ForEachTableEntry(TableEntryAction& action) override;
 
-  // IOnlineDataSink: the sampling callbacks; not built yet.
-  HRESULT CanSample(IQMKString** message, VARIANT_BOOL* can) override {
-    if (message) *message = nullptr;
-    if (can) *can = VARIANT_FALSE;
-    return E_NOTIMPL;
-  }
-  HRESULT OnSamplingStarted() override { return E_NOTIMPL; }
-  HRESULT OnBlockStarted(uint32_t, uint32_t, int32_t, const void*, uint64_t, int32_t,
-                         VARIANT_BOOL) override {
-    return E_NOTIMPL;
-  }
-  HRESULT OnDataArrived(int32_t) override { return E_NOTIMPL; }
-  HRESULT OnBlockEnded(uint32_t, uint32_t) override { return E_NOTIMPL; }
-  HRESULT OnSamplingStopped() override { return E_NOTIMPL; }
-  HRESULT Reserved9() override { return E_NOTIMPL; }
+  // ---- IOnlineDataSink: sampling (spike_doc_online.cpp) ----
+
+  // CanSample(): refused, with the reason, while online mode would analyse the selection.
+  HRESULT CanSample(IQMKString** message, VARIANT_BOOL* can) override;
+  HRESULT OnSamplingStarted() override;
+  // OnBlockStarted(): a block whose record the host cannot name is not analysed (E_FAIL).
+  HRESULT OnBlockStarted(uint32_t unused1, uint32_t unused2, int32_t hostValue,
+                         const void* blockInfo, uint64_t value, int32_t count,
+                         VARIANT_BOOL analyse) override;
+  // OnDataArrived(): analyses the block's new samples; each arrival adds only the events
+  // after the last one the block added, read on from there.
+  HRESULT OnDataArrived(int32_t newSamples) override;
+  HRESULT OnBlockEnded(uint32_t unused1, uint32_t unused2) override;
+  HRESULT OnSamplingStopped() override;
+  HRESULT Reserved9() override { return S_OK; }
   HRESULT Reserved10() override { return E_NOTIMPL; }
   HRESULT Reserved11() override { return E_NOTIMPL; }
-  HRESULT OnSamplingInfo(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT GetFixedValue(int32_t*) override { return E_NOTIMPL; }
-  HRESULT QueryOnlineRequirement(uint32_t, uint32_t, uint32_t, int32_t*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT OnSamplingInfo(IUnknown* hostObject) override;
+  // GetFixedValue(): always 200.
+  HRESULT GetFixedValue(int32_t* out) override;
+  // QueryOnlineRequirement(): 0x80000000 unless a view changes it.
+  HRESULT QueryOnlineRequirement(uint32_t a, uint32_t b, uint32_t c, int32_t* value) override;
+
+  // ---- analysis-manager client (analysis_client.cpp) ----
+
+  bool RegisterClient() override;
+  void OnReportAnalyzedRange(int32_t value) override;
+  void OnClearAnalysis() override;
+  void OnRestoreAnalysis() override;
+  // KnownToHost(): the host has the settings, handed over or loaded from the recording.
+  bool KnownToHost() const { return registeredWithHost || settingsPersist.loaded; }
+
+  // ---- host data changes and restore after load (spike_doc_changes.cpp) ----
+
+  // ConfirmDataChange(): asks the user when a change at where can affect the current
+  // channel's analysis; true when the user agreed, false when nothing was to be asked. Throws
+  // XQMK ("Kymo data not modified.") when the user refused.
+  bool ConfirmDataChange(TickPosition where);
+  // IsChannelAnalyzed(): the channel's analysed flag (a missing record is made).
+  bool IsChannelAnalyzed(int32_t channel);
+  // The recording document's data-change notifications. The clears they make remove spikes,
+  // analysed flags and ranges; units and manual assignments stay.
+  void OnDataChangeRequested(TickPosition where);  // 13
+  void OnDataChangeDone();                         // 14, 20, 22
+  void OnDataChangeAt(TickPosition where);         // 15, 17
+  void OnDataChangeFinished(TickPosition where);   // 16, 18
+  void OnChannelDataChange(int32_t channel);       // 19, 21
+  // OnChannelChanged(): the current (recorded) channel changed: an analysed one is detected
+  // again.
+  void OnChannelChanged(ChannelRef ref);  // 6
+  void OnRecordingNotice() {}             // 4: nothing to do
+  // OnDocumentReady(): the host's ready message: with two equal values the client registers
+  // and a loaded analysis is restored.
+  void OnDocumentReady(uint64_t a, uint64_t b);
+  // RecreateCalculations(): after the host loaded the recording: the channels of the
+  // detector calculations, the loaded units with their unit-selector calculations; from now
+  // on expressions are written.
+  void RecreateCalculations();
+  // RestoreAnalysis(): the detector expressions written, templates read again, the analysed
+  // channels detected again and the module's channel calculations bound again.
+  void RestoreAnalysis();
+  void RefreshChannelCalculations();
 
   // SetModified(): with true, tells the analysis manager and hands the settings to the host
   // first; then the flag takes the value.
@@ -294,6 +341,11 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   int32_t selectedSpikeChannel = INT32_MIN;  // 0x80000000: nothing selected
   std::vector<float> waveformBuffer;
   std::array<ViewSlot, kViewSlotCount> views{};
+  // Online: where the block's next reading of each stream starts (after the last event it
+  // added), and the event sources resolved for the block (none until found).
+  BlockStreamTicks onlineFrom{};
+  ChannelRef onlineStimulus = kNoChannel;
+  ChannelRef onlineReference = kNoChannel;
   // Declared in this order so that they go in the reverse one: reference, stimulus, spikes.
   EventReader spikeReader;
   EventReader stimulusReader;
@@ -308,9 +360,17 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   ComPtr<IChannelCalculationService> CalculationService() const;
   // ChannelOf(): the channel object of a reference, or null.
   ComPtr<IUnknown> ChannelOf(ChannelRef ref) const;
-  // ClearCancelledAnalysis(): a cancelled analysis leaves the channel unanalysed and empty,
-  // its units and manual assignments kept.
-  void ClearCancelledAnalysis(int32_t channel);
+  // ClearAfterDataChange(): every channel's spikes, flags and ranges (units kept), then the
+  // document marked modified.
+  void ClearAfterDataChange();
+  // ClearChannelSpikes(): the channel is left unanalysed and empty, its units and manual
+  // assignments kept (a cancelled analysis, a change of the data).
+  void ClearChannelSpikes(int32_t channel);
+  // ReadBlock(): what ProcessBlock does, each stream read from its own tick on; lastAdded,
+  // when given, takes the tick of each stream's last event added (unchanged without one).
+  bool ReadBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef reference, int32_t record,
+                 const BlockStreamTicks& from, int32_t endTick, int32_t& count,
+                 BlockStreamTicks* lastAdded);
   // ClearSelectionAndViews(): what every clear does after the store: views emptied (with
   // their unit panes when removePanes), the spike selection cleared, everything redrawn.
   void ClearSelectionAndViews(bool removePanes);

@@ -57,11 +57,6 @@ bool IsNone(ChannelRef ref) { return ref.index == kNoChannel.index; }
 
 }  // namespace
 
-HRESULT SpikeDoc::OnDocumentLoaded() {
-  calcUpdatesAllowed = true;
-  return S_OK;
-}
-
 ComPtr<IChannelCalculationService> SpikeDoc::CalculationService() const {
   return ServiceOf(RecordingData());
 }

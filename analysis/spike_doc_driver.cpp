@@ -7,12 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "analysis/document_texts.h"
 #include "analysis/progress_indicator.h"
 #include "analysis/spike_doc.h"
-#include "foundation/resource_string.h"
 #include "framework/framework_access.h"
-#include "platform/com/library.h"
-#include "platform/owl/application.h"
 #include "platform/owl/window.h"
 #include "platform/win32/message_box.h"
 #include "resources/module_strings.h"
@@ -32,15 +30,6 @@ constexpr int32_t kEventReaderEnd = 0x7FFFFFFF;
 // The range a failed conversion falls back to.
 constexpr TickPosition kFallbackStart{0, 0};
 constexpr TickPosition kFallbackEnd{1, 0};
-
-// ModuleText(): a text of the module's string table, brand words applied.
-QMK::String ModuleText(unsigned id) {
-  static const HMODULE module =
-      platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ModuleText));
-  QMK::String text;
-  LoadResourceString(&text, module, id, true);
-  return text;
-}
 
 QMK::String Decimal(int64_t value) {
   QMK::String text;
@@ -83,13 +72,6 @@ SpikeEvent SpikeAt(const EventReader& reader) {
   return SpikeEvent::FromBytes(bytes);
 }
 
-// MainWindowHandle(): the application's main window, null without one.
-HWND MainWindowHandle() {
-  const TApplication* application = platform::GetApplicationObject();
-  const TWindow* window = application ? application->GetMainWindow() : nullptr;
-  return window ? window->GetHandle() : nullptr;
-}
-
 }  // namespace
 
 void SpikeDoc::OnAnalyzeCommand() { SendValueMessage(MsgValueRecord::None(AnalyzeMsgId::Id()), 0); }
@@ -105,9 +87,9 @@ void SpikeDoc::OnClearAnalysisCommand() {
 
 HRESULT SpikeDoc::OnClearAnalysisMessage() {
   if (!spikeData->Units().empty()) {
-    const QMK::String question = ModuleText(StringId::kClearUnitsQuestion);
-    const QMK::String caption = ModuleText(StringId::kModuleName);
-    if (ShowMessageBox(MainWindowHandle(), question.CStr(), caption.CStr(),
+    const QMK::String question = DocumentText(StringId::kClearUnitsQuestion);
+    const QMK::String caption = DocumentText(StringId::kModuleName);
+    if (ShowMessageBox(ApplicationWindow(), question.CStr(), caption.CStr(),
                        MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
       return S_OK;
   }
@@ -118,8 +100,8 @@ HRESULT SpikeDoc::OnClearAnalysisMessage() {
 
 void SpikeDoc::UpdateAnalyzeCommand(ICommandUI* ui) {
   if (!ui) return;
-  static const QMK::String analyzeChannel = ModuleText(StringId::kAnalyzeChannel);
-  static const QMK::String analyzeSelection = ModuleText(StringId::kAnalyzeSelection);
+  static const QMK::String analyzeChannel = DocumentText(StringId::kAnalyzeChannel);
+  static const QMK::String analyzeSelection = DocumentText(StringId::kAnalyzeSelection);
   ui->Enable(sampling ? VARIANT_FALSE : VARIANT_TRUE);
   const auto found = settings->channelSettings.find(CurrentChannel());
   const bool selection =
@@ -219,14 +201,15 @@ void SpikeDoc::AnalyzeChannel(int32_t channel) {
     }
     const int32_t first = record == from.record ? from.tick : 0;
     const int32_t last = record == to.record ? to.tick : length;
-    spikeData->BeginBlock(detector, record, first);
+    // A block the host gives no reader for was never announced: no end is sent for it.
+    const bool opened = spikeData->BeginBlock(detector, record, first);
     int32_t count = 0;
     ok = ProcessBlock(detector, stimulus, reference, {first, record}, last, count);
-    if (ok) spikeData->EndBlock(last);
+    if (ok && opened) spikeData->EndBlock(last);
   }
   if (SpikeViewBase* psth = views[kPsthKind].view) RefreshView(psth, false);
   if (!ok) {
-    ClearCancelledAnalysis(channel);
+    ClearChannelSpikes(channel);
     SetModified(true);
   }
   UpdateAllViews();
@@ -240,12 +223,19 @@ void SpikeDoc::ReleaseReaders() {
 
 bool SpikeDoc::ProcessBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef reference,
                             TickPosition start, int32_t endTick, int32_t& count) {
+  const BlockStreamTicks from{start.tick, start.tick, start.tick};
+  return ReadBlock(detector, stimulus, reference, start.record, from, endTick, count, nullptr);
+}
+
+bool SpikeDoc::ReadBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef reference,
+                         int32_t record, const BlockStreamTicks& from, int32_t endTick,
+                         int32_t& count, BlockStreamTicks* lastAdded) {
   ComPtr<IProgressIndicator> progress = OpenProgressIndicator(u"Processing", u"", u"");
   if (progress) {
     QMK::String text(u"Channel ");
     text += Decimal(int64_t{CurrentChannel()} + 1);
     text += u", Block ";
-    text += Decimal(int64_t{start.record} + 1);
+    text += Decimal(int64_t{record} + 1);
     progress->SetText(text.Rep());
   }
   count = 0;
@@ -256,27 +246,29 @@ bool SpikeDoc::ProcessBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef
     return false;
   };
   IRecordingData* data = RecordingData();
-  auto open = [&](EventReader& reader, ChannelRef source) {
+  auto open = [&](EventReader& reader, ChannelRef source, TickPosition start) {
     if (reader.Idle() && data)
       data->CreateEventEnumerator(source.kind | kEventReaderKindBit,
                                   static_cast<int32_t>(source.index), kEventReaderFlags, start,
                                   kEventReaderEnd, 0, reader.AttachEnumerator());
   };
 
-  open(spikeReader, detector);
-  PositionReader(spikeReader, start, endTick);
+  const TickPosition spikesFrom{from.spikes, record};
+  open(spikeReader, detector, spikesFrom);
+  PositionReader(spikeReader, spikesFrom, endTick);
   while (true) {
     if (spikeReader.AtBatchEnd() && !spikeReader.FillBuffer()) {
       spikeReader.ReleaseEnumerator();
       break;
     }
     const int32_t tick = QMKEventBase::TickOf(spikeReader.Cursor());
-    if (!progress || progress->Update(Percent(tick, start.tick, endTick)) != 0)
+    if (!progress || progress->Update(Percent(tick, spikesFrom.tick, endTick)) != 0)
       return cancelled();
     // NaN and infinite values mark no spike.
     if (std::isfinite(QMKEventBase::ValueOf(spikeReader.Cursor()))) {
-      spikeData->AddSpike(start.record, SpikeAt(spikeReader));
+      spikeData->AddSpike(record, SpikeAt(spikeReader));
       ++count;
+      if (lastAdded) lastAdded->spikes = tick;
     }
     spikeReader.Advance();
   }
@@ -286,14 +278,19 @@ bool SpikeDoc::ProcessBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef
     EventReader* reader;
     ChannelRef source;
     int32_t kind;
-  } streams[] = {{&stimulusReader, stimulus, kAnalysisStimulus},
-                 {&referenceReader, reference, kAnalysisReference}};
+    int32_t from;
+    int32_t* last;
+  } streams[] = {{&stimulusReader, stimulus, kAnalysisStimulus, from.stimulus,
+                  lastAdded ? &lastAdded->stimulus : nullptr},
+                 {&referenceReader, reference, kAnalysisReference, from.reference,
+                  lastAdded ? &lastAdded->reference : nullptr}};
   for (const auto& stream : streams) {
     if (stream.source.index == kNoChannel.index) continue;
     EventReader& reader = *stream.reader;
-    open(reader, stream.source);
+    const TickPosition start{stream.from, record};
+    open(reader, stream.source, start);
     if (reader.Idle()) continue;
-    if (!progress || progress->Update(Percent(CurrentTick(reader), start.tick, endTick)) != 0)
+    if (!progress || progress->Update(Percent(CurrentTick(reader), spikesFrom.tick, endTick)) != 0)
       return cancelled();
     PositionReader(reader, start, endTick);
     while (true) {
@@ -313,6 +310,7 @@ bool SpikeDoc::ProcessBlock(ChannelRef detector, ChannelRef stimulus, ChannelRef
           spikeData->AddStimulusPosition(position);
         else
           spikeData->AddReferencePosition(position);
+        if (stream.last) *stream.last = tick;
       }
       reader.Advance();
     }
@@ -371,7 +369,7 @@ void SpikeDoc::ClearChannelAnalysis(int32_t channel) {
   ClearSelectionAndViews(true);
 }
 
-void SpikeDoc::ClearCancelledAnalysis(int32_t channel) {
+void SpikeDoc::ClearChannelSpikes(int32_t channel) {
   RemoveDetectorCalc(channel);
   settings->SetAnalyzedRange(channel, kFallbackStart, kFallbackEnd, false);
   spikeData->ClearSpikes();

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "foundation/xqmk.h"
+#include "platform/com/error_info.h"
 
 namespace QMK {
 
@@ -32,6 +33,16 @@ HRESULT HResultFromException() noexcept {
   try {
     throw;
   } catch (const XQMK& e) {
+    // The caller may ask why: the error's text is left as the thread's error object.
+    try {
+      ComPtr<ICreateErrorInfo> made;
+      if (SUCCEEDED(CreateErrorInfo(made.Out())) && made) {
+        made->SetDescription(e.GetMessage().CStr());
+        SetErrorInfo(0, made.As<IErrorInfo>().Get());
+      }
+    } catch (...) {
+      // Without the text the code still tells the failure.
+    }
     return FAILED(e.Code()) ? e.Code() : E_FAIL;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;

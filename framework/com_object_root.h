@@ -57,7 +57,8 @@ class CComObjectRoot {
 namespace QMK {
 
 // HResultFromException(): called in a catch block, the HRESULT that answers the exception
-// being handled at an interface boundary: an XQMK's code, E_OUTOFMEMORY, else E_FAIL.
+// being handled at an interface boundary: an XQMK's code, E_OUTOFMEMORY, else E_FAIL. An
+// XQMK's message is left as the thread's error object (platform/com/error_info.h).
 HRESULT HResultFromException() noexcept;
 
 }  // namespace QMK

@@ -21,8 +21,9 @@ HRESULT ZEBEventHandlerT<1>::ObserveSubject(ISubject* subject) {
 
 HRESULT ZEBEventHandlerT<1>::Notify(ISubject* /*subject*/, uint32_t id, uint32_t dataSize,
                                     const void* data) {
-  NotifyTable(id, data, dataSize);
-  return S_OK;
+  // A handler's failure is the answer (a data change the user refused); the rest is S_OK.
+  const HRESULT hr = NotifyTable(id, data, dataSize);
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT ZEBEventHandlerT<1>::HandleOwnMessage(IMessage* message) {

@@ -41,6 +41,8 @@ class ZEBEventHandlerT<1> : public IZEBCommandHandler,
 
   // Every observer entry of the table subscribes to the subject. S_FALSE for none.
   HRESULT ObserveSubject(ISubject* subject) override;
+  // Notify(): the observer entry of the id; its failure is answered (a handler that refused,
+  // data too short for it), anything else is S_OK.
   HRESULT Notify(ISubject* subject, uint32_t id, uint32_t dataSize, const void* data) override;
 
   // The own table, then the children in order: 1 when handled, else 0. Also the table

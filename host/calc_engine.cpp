@@ -586,6 +586,12 @@ void CalcEngine::OnSamplesChanged(int channel, int firstRecord, int endRecord) {
     for (int record = std::max(firstRecord, 0); record < end; ++record) {
       ComPtr<ICalcEnum>& enumerator = calculation.enumerators[record];
       if (!enumerator) continue;
+      if (record >= recording_.RecordCount()) {
+        // The record went (records were deleted): so does its enumerator.
+        enumerator->ReleaseSources();
+        enumerator.Reset();
+        continue;
+      }
       // The record's checkpoints are stale, and so are the samples its readers buffered: a
       // new set-up reads through fresh sources. An enumerator that cannot is made anew.
       try {

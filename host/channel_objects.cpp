@@ -4,6 +4,8 @@
 #include <climits>
 #include <new>
 
+#include "host/calc_objects.h"
+#include "host/framework/zeb_registry.h"
 #include "host/recording_data.h"
 #include "host/strings/host_string.h"
 
@@ -17,6 +19,12 @@ HRESULT ChannelObject::GetEventCount(uint32_t, int32_t* out) {
   if (!out) return E_POINTER;
   *out = 0;
   return S_OK;
+}
+
+HRESULT ChannelObject::GetCalculationClass(IZEBClassObject** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return S_FALSE;
 }
 
 CalculatedChannelObject::CalculatedChannelObject(RecordingData& data, int calc)
@@ -40,6 +48,19 @@ HRESULT CalculatedChannelObject::GetEventCount(uint32_t, int32_t* out) {
 }
 
 HRESULT CalculatedChannelObject::RemoveCalculation() { return data_.ClearExpressionOf(calc_); }
+
+HRESULT CalculatedChannelObject::GetCalculationClass(IZEBClassObject** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!data_.HasExpression(calc_)) return S_FALSE;
+  ComPtr<IMsgIdService> ids;
+  if (IUnknown* framework = zeb::FrameworkClassObject())
+    framework->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  ComPtr<IZEBClassObject> found = zeb::FindClassObject(CalculationTypeId(ids.Get(), 0));
+  if (!found) return E_FAIL;
+  *out = found.Detach();
+  return S_OK;
+}
 
 HRESULT CalculatedChannelObject::InstallExpression(IQMKString* text) {
   if (!text) return E_POINTER;

@@ -24,15 +24,20 @@ struct IHostCalculatedChannel : IUnknown {
   virtual HRESULT InstallExpression(IQMKString* text) = 0;
 };
 
-// ChannelObject: a recorded channel's object; it carries no events.
-class ChannelObject final : public platform::ComObject<ChannelObject, IEventChannel> {
+// ChannelObject: a recorded channel's object; it carries no events and no calculation (this
+// host computes no channel from a calculation).
+class ChannelObject final
+    : public platform::ComObject<ChannelObject, IEventChannel, IChannelCalculationHolder> {
  public:
   static ComPtr<ChannelObject> Make();
 
   HRESULT GetEventCount(uint32_t reserved, int32_t* out) override;
+  // There is no calculation to remove or to name: S_FALSE (a null class).
+  HRESULT RemoveCalculation() override { return S_FALSE; }
+  HRESULT GetCalculationClass(IZEBClassObject** out) override;
 
  private:
-  friend class platform::ComObject<ChannelObject, IEventChannel>;
+  friend class platform::ComObject<ChannelObject, IEventChannel, IChannelCalculationHolder>;
   ChannelObject() = default;
 };
 
@@ -50,6 +55,9 @@ class CalculatedChannelObject final
   // RemoveCalculation(): the channel stays, without an expression and so without events;
   // S_FALSE when it had none.
   HRESULT RemoveCalculation() override;
+  // GetCalculationClass(): the host's channel-calculation class, which installs every
+  // expression; S_FALSE and null while the channel has none.
+  HRESULT GetCalculationClass(IZEBClassObject** out) override;
   HRESULT InstallExpression(IQMKString* text) override;
 
   int Calculation() const { return calc_; }

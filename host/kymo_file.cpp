@@ -571,6 +571,8 @@ KymoOpened OpenKymoFile(const std::string& path) {
         opened.warnings.push_back("a module document refused the loaded document (error " +
                                   HexCode(hr) + ")");
     }
+    // Loaded and told: now the documents may register and restore what they loaded.
+    document->AnnounceReady();
     guard.document = nullptr;
     return opened;
   } catch (const SqliteError& error) {

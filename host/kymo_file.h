@@ -43,7 +43,8 @@ struct KymoOpened {
 // OpenKymoFile(): the recording document of a saved file: the recording read from its source
 // again and the overlay applied, the calculated channels made again (their functions must be
 // registered, the modules loaded), a module document per registered document class attached,
-// each handed its stream through Load, then told that the document is loaded. Throws
+// each handed its stream through Load, then told that the document is loaded and that it is
+// ready (the ready message, after which a module restores what it loaded). Throws
 // KymoError for a file that is no document, is damaged, is of a later format, or whose
 // recording's file is missing or changed.
 KymoOpened OpenKymoFile(const std::string& path);

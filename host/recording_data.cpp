@@ -63,9 +63,13 @@ bool RecordingData::HasRecord(int32_t record) const {
   return record >= 0 && record < recording_.RecordCount();
 }
 
-HRESULT RecordingData::GetSamplingRecord(uint32_t, int32_t* record, int32_t) {
-  if (record) *record = -1;
-  return E_NOTIMPL;
+HRESULT RecordingData::GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) {
+  if (!record) return E_POINTER;
+  *record = -1;
+  const auto found = samplingRecords_.find(hostValue);
+  if (which != kSamplingRecordQuery || found == samplingRecords_.end()) return E_INVALIDARG;
+  *record = found->second;
+  return S_OK;
 }
 
 HRESULT RecordingData::GetRecordLength(uint32_t, int32_t record, int32_t* out) {

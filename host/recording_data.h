@@ -28,6 +28,8 @@ inline constexpr uint32_t kRecordedChannelRefKind = 0xC0000000;
 inline constexpr uint32_t kRecordedChannelReadKind = 0xC0001000;
 inline constexpr uint32_t kCalculationRefKind = kChannelKindCalculated;
 inline constexpr uint32_t kEventReaderKindBit = 0x80000000;
+// The question for the record a sampling block writes.
+inline constexpr uint32_t kSamplingRecordQuery = 0xC0000000;
 // The flags of the time-of-position question: seconds from the start of the recording.
 inline constexpr uint32_t kRecordingTimeFlags = 0x80000001;
 
@@ -42,7 +44,13 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // Both must outlive the object; without an engine there are no calculations.
   static ComPtr<RecordingData> Make(const Recording& recording, CalcEngine* engine);
 
+  // GetSamplingRecord(): the record a sampling block of hostValue writes (which 0xC0000000);
+  // E_INVALIDARG for a value no block was given, or another question.
   HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) override;
+  // SetSamplingRecord(): the sampling run names its block's record by hostValue.
+  void SetSamplingRecord(int32_t hostValue, int32_t record) {
+    samplingRecords_[hostValue] = record;
+  }
   HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) override;
   // GetRecordingEnd(): the end of the last record, {its length, its index}; E_FAIL with an
   // invalid position for a recording without records.
@@ -122,6 +130,7 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   HRESULT Reevaluate(ChannelRef ref);
   // EventCountOf(): the calculation's events in all records; 0 when it cannot be read.
   int64_t EventCountOf(int calc);
+  bool HasExpression(int calc) const { return engine_ && engine_->HasExpression(calc); }
 
   // The display links of recorded channel channel, and the options set for calculation calc.
   std::vector<DisplayLinkRecord> DisplayLinks(int channel) const;
@@ -149,6 +158,7 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   CalcEngine* engine_;
   std::map<int, std::vector<DisplayLinkRecord>> links_;  // by recorded channel
   std::map<int, uint32_t> options_;                      // by calculation
+  std::map<int32_t, int32_t> samplingRecords_;           // by host value
 };
 
 // RecordingObject: the context of enumerators and the recording object of module documents.

@@ -7,7 +7,10 @@
 #include "host/host_views.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
+#include "platform/com/error_info.h"
 #include "sdk/data_pad.h"
+#include "sdk/notification_payload.h"
+#include "sdk/recording_notifications.h"
 
 namespace Kymora {
 namespace {
@@ -18,15 +21,22 @@ HRESULT NotBuilt(IUnknown** out) {
   return E_NOTIMPL;
 }
 
-// TypeIdOf(): (class number of family) << 16, asked of the framework's message-id service; 0
-// without it.
-uint32_t TypeIdOf(const GUID& family) {
-  ComPtr<IMsgIdService> ids;
-  if (IUnknown* framework = zeb::FrameworkClassObject())
-    framework->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
-  uint32_t number = 0;
-  if (!ids || FAILED(ids->GetClassNumber(&family, &number))) return 0;
-  return (number & 0xFFFF) << 16;
+// ObserverOf(): a module document's observer face, or null.
+ComPtr<IObserver> ObserverOf(IUnknown* document) {
+  ComPtr<IObserver> observer;
+  if (document) document->QueryInterface(IObserver::kIid, observer.OutVoid());
+  return observer;
+}
+
+// TakeErrorText(): the description of the thread's error object, which is taken.
+std::u16string TakeErrorText() {
+  ComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, info.Out()) != S_OK || !info) return {};
+  BSTR text = nullptr;
+  std::u16string result;
+  if (SUCCEEDED(info->GetDescription(&text)) && text) result.assign(text, SysStringLen(text));
+  SysFreeString(text);
+  return result;
 }
 
 }  // namespace
@@ -51,7 +61,9 @@ RecordingDocument::RecordingDocument(Recording recording)
       engine_(std::make_unique<CalcEngine>(*recording_)),
       recordingObject_(RecordingObject::Make(*recording_, engine_.get())),
       dataPad_(DataPadService::Make()),
-      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))) {
+      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))),
+      subject_(zeb::CreateSubject()),
+      manager_(AnalysisManagerService::Make(subject_.Get())) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
 }
@@ -113,12 +125,23 @@ HRESULT RecordingDocument::GetViews(IEnumUnknown** out) {
   }
 }
 
+HRESULT RecordingDocument::GetServiceProvider(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = static_cast<IHostDocument*>(this);
+  (*out)->AddRef();
+  return S_OK;
+}
+
 HRESULT RecordingDocument::GetHostService(uint32_t typeId, uint32_t, IUnknown** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  const uint32_t dataPadType = TypeIdOf(kDataPadServiceFamily);
-  if (typeId == 0 || typeId != dataPadType) return E_INVALIDARG;
-  *out = static_cast<IDataPadService*>(dataPad_.Get());
+  if (typeId == 0) return E_INVALIDARG;
+  if (typeId == ClassTypeIdOf(kDataPadServiceFamily, 0))
+    *out = static_cast<IDataPadService*>(dataPad_.Get());
+  else if (typeId == AnalysisManagerTypeId())
+    *out = static_cast<IAnalysisManager*>(manager_.Get());
+  else
+    return E_INVALIDARG;
   (*out)->AddRef();
   return S_OK;
 }
@@ -173,7 +196,7 @@ size_t RecordingDocument::AttachModuleDocuments(bool tellLoaded) {
         documents_.begin(), documents_.end(),
         [&](const ModuleDocument& d) { return d.documentClass.Get() == documentClass.Get(); });
     if (attached) continue;
-    ModuleDocument entry{documentClass, nullptr};
+    ModuleDocument entry{documentClass, nullptr, false};
     HRESULT hr = E_FAIL;
     try {
       hr = documentClass->CreateDocument(nullptr, self, 0, entry.document.Out());
@@ -181,6 +204,9 @@ size_t RecordingDocument::AttachModuleDocuments(bool tellLoaded) {
       hr = E_FAIL;
     }
     if (FAILED(hr) || !entry.document) continue;
+    // The document subscribes to the notifications it wants.
+    if (ComPtr<IObserver> observer = ObserverOf(entry.document.Get()))
+      subject_->AttachObserver(observer.Get());
     documents_.push_back(std::move(entry));
     ++made;
   }
@@ -197,16 +223,43 @@ size_t RecordingDocument::AttachModuleDocuments(bool tellLoaded) {
       // A document that fails here keeps its calculations as they are.
     }
   }
+  AnnounceReady();
   return made;
+}
+
+void RecordingDocument::AnnounceReady() {
+  // Each document hears it alone, and once: one told twice would register twice.
+  std::vector<ComPtr<ICustomDocument>> told;
+  for (ModuleDocument& entry : documents_) {
+    if (entry.ready) continue;
+    entry.ready = true;
+    told.push_back(entry.document);
+  }
+  if (told.empty()) return;
+  const uint64_t ready = ++readyCount_;
+  const std::vector<uint8_t> payload = PackPayload(ready, ready);
+  for (const ComPtr<ICustomDocument>& document : told) {
+    if (ComPtr<IObserver> observer = ObserverOf(document.Get())) {
+      try {
+        observer->Notify(subject_.Get(), kDocumentReadyNotification,
+                         static_cast<uint32_t>(payload.size()), payload.data());
+      } catch (...) {
+        // A document that fails to get ready stays as it is.
+      }
+    }
+  }
 }
 
 void RecordingDocument::CloseModuleDocuments() {
   // The persist objects live in their documents: none is kept past its document.
   persistObjects_.clear();
+  manager_->Forget();
   // The documents hold this one: the list is emptied before the last of them goes.
   std::vector<ModuleDocument> closing;
   closing.swap(documents_);
   for (auto it = closing.rbegin(); it != closing.rend(); ++it) {
+    if (ComPtr<IObserver> observer = ObserverOf(it->document.Get()))
+      subject_->DetachObserver(observer.Get());
     zeb::CloseViews(it->document.Get());
     it->document->Close();
   }
@@ -217,6 +270,20 @@ std::vector<IUnknown*> RecordingDocument::ModuleDocuments() const {
   std::vector<IUnknown*> result;
   for (const ModuleDocument& d : documents_) result.push_back(d.document.Get());
   return result;
+}
+
+HRESULT RecordingDocument::NotifyModuleDocuments(unsigned index,
+                                                 const std::vector<uint8_t>& payload,
+                                                 std::u16string* refusal) {
+  if (refusal) refusal->clear();
+  const uint32_t family = ClassTypeIdOf(kRecordingNotificationClass, 0);
+  if (family == 0) return S_OK;
+  // An old error object must not pass for this refusal's reason.
+  SetErrorInfo(0, nullptr);
+  const HRESULT hr = zeb::NotifySubjectUntilRefused(subject_.Get(), family | index, payload);
+  const std::u16string reason = TakeErrorText();
+  if (FAILED(hr) && refusal) *refusal = reason;
+  return hr;
 }
 
 }  // namespace Kymora

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/analysis_manager.h"
 #include "host/calc_engine.h"
 #include "host/data_pad_service.h"
 #include "host/recording/recording.h"
@@ -50,8 +51,10 @@ class RecordingDocument final
   // GetViews(): the host views added (AddView), oldest first.
   HRESULT GetViews(IEnumUnknown** out) override;
   void AddView(IUnknown* view) { views_.emplace_back(view); }
-  // GetHostService(): the data pad for the data-pad family's type id; E_INVALIDARG for any
-  // other.
+  // GetServiceProvider(): the document itself, whose host services its documents share.
+  HRESULT GetServiceProvider(IUnknown** out) override;
+  // GetHostService(): the data pad for the data-pad family's type id, the analysis manager for
+  // its message class's; E_INVALIDARG for any other.
   HRESULT GetHostService(uint32_t typeId, uint32_t reserved, IUnknown** out) override;
 
   // RegisterPersistObject(): keeps the object (in place of one kept for the same document)
@@ -73,16 +76,30 @@ class RecordingDocument final
   void SetUnclaimedStreams(StreamMap streams) { unclaimedStreams_ = std::move(streams); }
 
   // AttachModuleDocuments(): makes one module document per registered document class that
-  // has none here yet, then (unless the caller hands them saved settings first and tells them
-  // itself) tells each new one that the recording is loaded; the number made. A class that
-  // refuses is passed over.
+  // has none here yet, each an observer of the recording's notifications, then (unless the
+  // caller hands them saved settings first and tells them itself) tells each new one that the
+  // recording is loaded and announces that it is ready; the number made. A class that refuses
+  // is passed over.
   size_t AttachModuleDocuments(bool tellLoaded = true);
+  // AnnounceReady(): sends the ready message to every module document that has not had it:
+  // each hears it once, after it was told that the recording is loaded.
+  void AnnounceReady();
   // CloseModuleDocuments(): closes every module document, newest first: its views, then the
   // document itself, which is let go. Each module document holds this one, so the host calls
   // it before it lets the recording go, and before the modules unload.
   void CloseModuleDocuments();
   // The module documents, oldest first (their IUnknown, held by this document).
   std::vector<IUnknown*> ModuleDocuments() const;
+
+  // NotifyModuleDocuments(): one of the recording's notifications (index of its class, see
+  // sdk/recording_notifications.h) to every module document that subscribed to it, until one
+  // refuses; that one's answer, with the reason it gave in refusal (when asked for), else
+  // S_OK. The host does not make a change that a document refused.
+  HRESULT NotifyModuleDocuments(unsigned index, const std::vector<uint8_t>& payload,
+                                std::u16string* refusal = nullptr);
+  // The subject the module documents observe.
+  ISubject* Subject() const { return subject_.Get(); }
+  AnalysisManagerService& AnalysisManager() { return *manager_.Get(); }
 
   // SetSelection(), ClearSelection(): the selection modules read (positions as stored).
   void SetSelection(TickPosition start, TickPosition end);
@@ -91,6 +108,9 @@ class RecordingDocument final
   int RedrawCount() const { return redraws_; }
 
   const Recording& TheRecording() const { return *recording_; }
+  // EditRecording(): the recording for the host's own changes (edits, sampling), which tell
+  // the module documents first (host/recording_edits.h, host/sampling_run.h).
+  Recording& EditRecording() { return *recording_; }
   RecordingObject& Object() { return *recordingObject_.Get(); }
   CalcEngine& Engine() { return *engine_; }
   DataPadService& DataPad() { return *dataPad_.Get(); }
@@ -104,6 +124,7 @@ class RecordingDocument final
   struct ModuleDocument {
     ComPtr<ICustomDocClass> documentClass;
     ComPtr<ICustomDocument> document;
+    bool ready = false;  // has had the ready message
   };
   class Selection;
   struct PersistEntry {
@@ -121,6 +142,9 @@ class RecordingDocument final
   ComPtr<DataPadService> dataPad_;
   ComPtr<Selection> selection_;
   int redraws_ = 0;
+  ComPtr<ISubject> subject_;
+  ComPtr<AnalysisManagerService> manager_;
+  uint64_t readyCount_ = 0;
   std::vector<PersistEntry> persistObjects_;
   StreamMap unclaimedStreams_;
   std::vector<ModuleDocument> documents_;

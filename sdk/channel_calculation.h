@@ -29,6 +29,23 @@ struct IChannelCalculationHolder : IUnknown {
   using Base = IUnknown;
   // Removes the channel's present calculation.
   virtual HRESULT RemoveCalculation() = 0;                                 // 4
+  // The class object of the channel's calculation, with one reference; S_FALSE and null when
+  // the channel has none. Not pure: a holder that cannot tell answers E_NOTIMPL.
+  virtual HRESULT GetCalculationClass(IZEBClassObject** out) {             // 8
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+};
+
+// IChannelCalc: a channel calculation that can hand out its settings and be set up with them
+// again (a module's channel calculations, after the module restored its analysis).
+struct IChannelCalc : IUnknown {
+  static constexpr IID kIid = MakeGuid("{8FC37F01-9357-11D4-8112-00A0C9E26433}");
+  using Base = IUnknown;
+  // Applies the settings; with flags set, binds the calculation again to its sources.
+  virtual HRESULT Setup(IUnknown* settings, int16_t flags) = 0;            // 4
+  // A new copy of the settings, with one reference.
+  virtual HRESULT GetSettings(IUnknown** out) = 0;                         // 6
 };
 
 // IChannelCalculation: a calculation made for one channel by a calculation class.

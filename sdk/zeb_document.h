@@ -70,6 +70,13 @@ struct IHostDocument : IUnknown {
   using Base = IUnknown;
   // The document site, without a reference: it lives as long as the document.
   virtual HRESULT GetDocumentSite(IUnknown** out) = 0;                            // 5
+  // GetServiceProvider(): the object that hands out the services a recording's documents
+  // share (its IHostDocument's GetHostService gives the analysis manager), with one
+  // reference. Not pure: a document without shared services answers E_NOTIMPL.
+  virtual HRESULT GetServiceProvider(IUnknown** out) {                            // 7
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
   // What the document's views tell it (IDocView2, sdk/zeb_view.h). Not pure: a host object
   // that shows no views need not implement them, and answers E_NOTIMPL.
   // QueryCloseView(): lowers *out to VARIANT_FALSE when the document keeps the view open.

@@ -243,6 +243,25 @@ size_t NotifySubject(ISubject* subject, uint32_t id, const std::vector<uint8_t>&
   return notified;
 }
 
+HRESULT NotifySubjectUntilRefused(ISubject* subject, uint32_t id,
+                                  const std::vector<uint8_t>& data) {
+  if (!subject) return E_POINTER;
+  ComPtr<ISubject> held(subject);
+  IUnknown* key = static_cast<IUnknown*>(subject);
+  for (const ComPtr<IObserver>& observer : Framework::Instance().SubscribersOf(key, id)) {
+    if (!Framework::Instance().IsSubscribed(key, observer.Get(), id)) continue;
+    HRESULT hr = E_FAIL;
+    try {
+      hr = observer->Notify(subject, id, static_cast<uint32_t>(data.size()),
+                            data.empty() ? nullptr : data.data());
+    } catch (...) {
+      hr = E_FAIL;
+    }
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
 std::vector<SubscriptionInfo> Subscriptions() { return Framework::Instance().Subscriptions(); }
 
 }  // namespace zeb

@@ -216,6 +216,11 @@ ZEB_API ComPtr<ISubject> CreateSubject();
 // NotifySubject(): hands the data to every observer subscribed to the id at the subject;
 // the number of observers notified.
 ZEB_API size_t NotifySubject(ISubject* subject, uint32_t id, const std::vector<uint8_t>& data);
+// NotifySubjectUntilRefused(): the same, stopping at the first observer that answers a
+// failure (an observer that throws answers E_FAIL); that answer, else S_OK. What the refusing
+// observer left as the thread's error object is left there for the caller.
+ZEB_API HRESULT NotifySubjectUntilRefused(ISubject* subject, uint32_t id,
+                                          const std::vector<uint8_t>& data);
 
 struct SubscriptionInfo {
   IUnknown* subject;

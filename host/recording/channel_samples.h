@@ -51,6 +51,9 @@ class ChannelSamples {
   // Replace(): every sample replaced by these, the store's included.
   void Replace(std::vector<float> samples);
   void Append(const std::vector<float>& samples);
+  // Reserve(): room for count samples after the store's, so that appends up to them do not
+  // move the overlay.
+  void Reserve(size_t count) { overlay_.reserve(count); }
 
   // Freeze(): samples held in memory without a store become the store, so that the overlay
   // holds only what changes from now on (the recording's source is fixed).
@@ -62,10 +65,16 @@ class ChannelSamples {
 
   std::string Failure() const { return store_ ? store_->Failure() : std::string(); }
 
+  // While the record is being sampled its samples grow: the sources over them answer "more
+  // may come" at their end.
+  bool Growing() const { return growing_; }
+  void SetGrowing(bool growing) { growing_ = growing; }
+
  private:
   std::shared_ptr<const SampleStore> store_;
   std::vector<float> overlay_;  // the samples after the store's
   bool replaced_ = false;
+  bool growing_ = false;
 };
 
 }  // namespace Kymora

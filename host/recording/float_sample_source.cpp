@@ -84,7 +84,7 @@ HRESULT FloatSampleSource::Read(int32_t count, float* buffer, int32_t* got) {
     return S_OK;
   }
   if (count == 0) return S_OK;
-  return growing_ ? S_OK : S_FALSE;
+  return growing_ || samples_->Growing() ? S_OK : S_FALSE;
 }
 
 }  // namespace Kymora

@@ -24,7 +24,8 @@ class FloatSampleSource : public platform::ComObject<FloatSampleSource, IFloatSa
                                         double secondsPerTick, bool negated = false);
 
   // SetGrowing(): while the record is being sampled, the end of its samples answers S_OK
-  // ("more may come") instead of S_FALSE.
+  // ("more may come") instead of S_FALSE; so does it while the samples themselves are growing
+  // (ChannelSamples::SetGrowing).
   void SetGrowing(bool growing) { growing_ = growing; }
 
   HRESULT GetSecondsPerTick(double* out) override;

@@ -120,8 +120,55 @@ void Recording::ReplaceSamples(int channel, int record, std::vector<float> sampl
 }
 
 void Recording::AppendSamples(int channel, int record, const std::vector<float>& samples) {
-  SamplesOf(channel, record).Append(samples);
-  Notify(channel, record);
+  ChannelSamples& kept = SamplesOf(channel, record);
+  kept.Append(samples);
+  if (!kept.Growing()) Notify(channel, record);
+}
+
+void Recording::SetRecordGrowing(int record, bool growing) {
+  for (const auto& samples : records_.at(record).channels) samples->SetGrowing(growing);
+}
+
+bool Recording::RecordGrowing(int record) const {
+  const auto& channels = records_.at(record).channels;
+  return !channels.empty() && channels.front()->Growing();
+}
+
+void Recording::DetachSource() {
+  // Read first, then kept: a file that fails to deliver (SampleReadError) leaves the
+  // recording as it was.
+  std::vector<std::vector<std::vector<float>>> copies;
+  for (const RecordData& record : records_) {
+    copies.emplace_back();
+    for (const auto& samples : record.channels) copies.back().push_back(samples->Copy());
+  }
+  for (size_t r = 0; r < records_.size(); ++r)
+    for (size_t c = 0; c < records_[r].channels.size(); ++c)
+      records_[r].channels[c]->Replace(std::move(copies[r][c]));
+  source_ = RecordingSource{};
+  sourceChannels_ = 0;
+  sourceRecords_ = 0;
+}
+
+void Recording::InsertRecord(int index, RecordInfo info,
+                             std::vector<std::vector<float>> channelSamples) {
+  if (index < 0 || index > RecordCount()) throw std::out_of_range("no record position");
+  if (!(info.secondsPerTick > 0.0) || !std::isfinite(info.secondsPerTick))
+    throw std::invalid_argument("a record's sample interval must be positive");
+  if (channelSamples.size() > channels_.size())
+    throw std::invalid_argument("more sample vectors than channels");
+  if (index < sourceRecords_) DetachSource();
+  const int added = AddRecord(info, std::move(channelSamples));
+  std::rotate(records_.begin() + index, records_.begin() + added, records_.end());
+  NotifyRecordsFrom(index, RecordCount());
+}
+
+void Recording::DeleteRecord(int index) {
+  if (index < 0 || index >= RecordCount()) throw std::out_of_range("no such record");
+  if (index < sourceRecords_) DetachSource();
+  const int before = RecordCount();
+  records_.erase(records_.begin() + index);
+  NotifyRecordsFrom(index, before);
 }
 
 ComPtr<FloatSampleSource> Recording::SampleSource(int channel, int record, bool negated) const {
@@ -150,6 +197,12 @@ int Recording::AddChangeListener(ChangeListener listener) {
 
 void Recording::RemoveChangeListener(int id) {
   std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void Recording::NotifyRecordsFrom(int first, int end) {
+  const auto listeners = listeners_;
+  for (int channel = 0; channel < ChannelCount(); ++channel)
+    for (const auto& [id, listener] : listeners) listener(channel, first, end);
 }
 
 void Recording::Notify(int channel, int record) {

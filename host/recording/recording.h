@@ -75,9 +75,30 @@ class Recording {
   std::string ReadError() const;
 
   // ReplaceSamples(), AppendSamples(): change a channel's samples in a record in place (the
-  // sources over them read the new values) and tell the listeners.
+  // sources over them read the new values) and tell the listeners. Samples appended to a
+  // growing record tell no one: its sources follow it anyway, and nothing read so far changed.
   void ReplaceSamples(int channel, int record, std::vector<float> samples);
   void AppendSamples(int channel, int record, const std::vector<float>& samples);
+
+  // ReserveSamples(): room for a channel's samples of a record that will be appended (a
+  // sampling run knows how many come).
+  void ReserveSamples(int channel, int record, size_t count) {
+    SamplesOf(channel, record).Reserve(count);
+  }
+  // SetRecordGrowing(): while a record is being sampled, the sources over its channels answer
+  // "more may come" at the end of the samples there are.
+  void SetRecordGrowing(int record, bool growing);
+  bool RecordGrowing(int record) const;
+
+  // InsertRecord(): a new record at index (0 .. RecordCount()), the records from there on
+  // moving up by one; DeleteRecord(): the record goes, those after it moving down. Both tell
+  // the listeners that every record from index on changed. Throw std::out_of_range for an
+  // index outside those bounds, and InsertRecord as AddRecord does. A change among the
+  // source's records leaves them no longer where the source has them: the recording then
+  // keeps every sample itself and has no source any more (a saved document holds it whole);
+  // SampleReadError when the source's file cannot deliver them, nothing changed then.
+  void InsertRecord(int index, RecordInfo info, std::vector<std::vector<float>> channelSamples);
+  void DeleteRecord(int index);
 
   // SampleSource(): a new sample source over a channel in a record, at tick 0; negated
   // sources deliver -x for every sample x.
@@ -114,6 +135,11 @@ class Recording {
   int AddRecordData(RecordData record);
   ChannelSamples& SamplesOf(int channel, int record) const;
   void Notify(int channel, int record);
+  // DetachSource(): every sample read into the recording's own memory, and no source.
+  void DetachSource();
+  // NotifyRecordsFrom(): every channel's records from first on changed (end of the list as
+  // it was or is now, whichever is longer).
+  void NotifyRecordsFrom(int first, int end);
 
   std::vector<ChannelInfo> channels_;
   std::vector<RecordData> records_;

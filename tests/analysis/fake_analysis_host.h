@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,10 @@ class FakeRecordingData
   std::map<uint32_t, std::u16string> calcNames;  // by calculation index
   std::vector<std::pair<std::u16string, std::u16string>> renames;
   std::vector<ReaderCall> eventReaderCalls;
+  // The event readers handed out, when set; FakeEventReader otherwise.
+  std::function<ComPtr<IUnknown>()> makeEventReader;
+  // The record a sampling block's host value names, when set.
+  std::optional<int32_t> samplingRecord;
   std::vector<ReaderCall> sampleReaderCalls;
   // Positions, told only when set: every position converts to itself; record lengths are
   // the records' ticks; the end is recordingEnd when given.
@@ -87,7 +92,11 @@ class FakeRecordingData
   int linkRequests = 0;
   std::vector<DisplayLinkRecord> removedLinks;
 
-  HRESULT GetSamplingRecord(uint32_t, int32_t*, int32_t) override { return E_NOTIMPL; }
+  HRESULT GetSamplingRecord(uint32_t, int32_t* record, int32_t) override {
+    if (!samplingRecord) return E_NOTIMPL;
+    *record = *samplingRecord;
+    return S_OK;
+  }
   HRESULT GetRecordLength(uint32_t, int32_t record, int32_t* out) override {
     lengthRequests.push_back(record);
     *out = 0;
@@ -123,6 +132,10 @@ class FakeRecordingData
     eventReaderCalls.push_back({kind, index, flags, start, end});
     *out = nullptr;
     if (refuseEventReaders) return E_FAIL;
+    if (makeEventReader) {
+      *out = makeEventReader().Detach();
+      return *out ? S_OK : E_FAIL;
+    }
     *out = FakeEventReader::Create();
     return S_OK;
   }

@@ -555,7 +555,8 @@ TEST_F(KymoFileTest, TheModulesDocumentAndCalculationsComeBackOverLibneuvane) {
       EXPECT_TRUE(opened.warnings.empty()) << opened.warnings.front();
       RecordingDocument& document = *opened.document.Get();
       ExpectSameSamples(document.TheRecording(), first->TheRecording());
-      ASSERT_EQ(document.Engine().CalculationCount(), 1);
+      // The saved one first; the module, ready, then makes its own for what it restored.
+      ASSERT_GE(document.Engine().CalculationCount(), 1);
       // A rename gives the calculated channel its new name; the expression stays.
       EXPECT_EQ(document.Engine().CalculationName(0), "Neuvane (Spikes)");
       EXPECT_EQ(document.Engine().ExpressionText(0), kExpression);

@@ -256,8 +256,19 @@ TEST_F(RecordingCalculations, TheChannelObjectHoldsTheCalculationAndTheContainer
   ASSERT_EQ(container->GetChannel(detector, object.Out()), S_OK);
   ComPtr<IChannelCalculationHolder> holder = object.As<IChannelCalculationHolder>();
   ASSERT_TRUE(holder);
+  // The class of its calculation is the host's channel-calculation class, while it has one.
+  ComPtr<IZEBClassObject> calculationClass;
+  ASSERT_EQ(holder->GetCalculationClass(calculationClass.Out()), S_OK);
+  ASSERT_TRUE(calculationClass);
+  uint32_t typeId = 0;
+  ASSERT_EQ(calculationClass->GetTypeId(&typeId), S_OK);
+  ComPtr<IMsgIdService> ids;
+  zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  EXPECT_EQ(typeId, Kymora::CalculationTypeId(ids.Get(), 0));
   EXPECT_EQ(holder->RemoveCalculation(), S_OK);
   EXPECT_EQ(holder->RemoveCalculation(), S_FALSE);
+  EXPECT_EQ(holder->GetCalculationClass(calculationClass.Out()), S_FALSE);
+  EXPECT_FALSE(calculationClass);
   EXPECT_EQ(Events(detector), 0) << "the channel stays, without events";
   IQMKString* name = nullptr;
   ASSERT_EQ(service->GetNameOfRef(nullptr, detector, &name), S_OK);
@@ -265,7 +276,12 @@ TEST_F(RecordingCalculations, TheChannelObjectHoldsTheCalculationAndTheContainer
 
   ComPtr<IUnknown> recorded;
   ASSERT_EQ(container->GetChannel({1, kChannelKindDocument}, recorded.Out()), S_OK);
-  EXPECT_FALSE(recorded.As<IChannelCalculationHolder>()) << "a recorded channel holds none";
+  ComPtr<IChannelCalculationHolder> recordedHolder = recorded.As<IChannelCalculationHolder>();
+  ASSERT_TRUE(recordedHolder);
+  EXPECT_EQ(recordedHolder->RemoveCalculation(), S_FALSE) << "a recorded channel holds none";
+  ComPtr<IZEBClassObject> none;
+  EXPECT_EQ(recordedHolder->GetCalculationClass(none.Out()), S_FALSE);
+  EXPECT_FALSE(none);
   EXPECT_EQ(container->GetChannel(CalculationRef(7), recorded.Out()), E_INVALIDARG);
 }
 

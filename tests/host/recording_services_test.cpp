@@ -110,7 +110,7 @@ TEST(RecordingDocument, KeepsOnePersistObjectPerDocumentUntilTheDocumentsClose) 
   EXPECT_EQ(second->RefCount(), 1u);
 }
 
-TEST(RecordingDocument, HandsOutTheDataPadUnderItsFamilysTypeIdOnly) {
+TEST(RecordingDocument, HandsOutTheDataPadUnderItsFamilysTypeId) {
   ComPtr<Kymora::RecordingDocument> host = Kymora::RecordingDocument::Make(TwoChannels());
   ComPtr<IHostDocument> document = ComPtr<IKymoDataDocument>(host.Get()).As<IHostDocument>();
   ComPtr<IMsgIdService> ids;
@@ -125,7 +125,10 @@ TEST(RecordingDocument, HandsOutTheDataPadUnderItsFamilysTypeIdOnly) {
   EXPECT_EQ(pad->ValuesChanged(0x00420000, 1), S_OK);
   EXPECT_EQ(host->DataPad().Changes(),
             (std::vector<Kymora::DataPadService::Change>{{0x00420000, 1}}));
-  EXPECT_EQ(document->GetHostService((number + 1) << 16, 0, service.Out()), E_INVALIDARG);
+  uint32_t other = 0;
+  const GUID otherFamily = MakeGuid("{6A1D2F3E-4B5C-4D6E-8F70-8192A3B4C5D6}");
+  ASSERT_EQ(ids->GetClassNumber(&otherFamily, &other), S_OK);
+  EXPECT_EQ(document->GetHostService(other << 16, 0, service.Out()), E_INVALIDARG);
   EXPECT_FALSE(service);
   EXPECT_EQ(document->GetHostService(0, 0, service.Out()), E_INVALIDARG);
 }
