@@ -27,10 +27,6 @@ TWindow* MainWindow() {
 
 }  // namespace
 
-void SpikeDoc::ShowSpikeComment(const TickPosition&, int32_t, int32_t) {
-  // The host gets no comment yet: the comment objects come with their own change.
-}
-
 void SpikeDoc::UpdateDiscriminator() {
   if (auto* discriminator = dynamic_cast<DiscriminatorViewEx*>(views[kDiscriminatorKind].view)) {
     discriminator->UpdateDisplay();
