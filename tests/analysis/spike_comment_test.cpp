@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/detection/spike_event.h"
 #include "host/framework/zeb_registry.h"
 #include "sdk/zeb_ids.h"
 #include "tests/analysis/fake_analysis_host.h"
@@ -490,6 +491,30 @@ TEST_F(DocumentComment, SelectingASpikeShowsItsDetectorEvent) {
   doc->settings->showSpikeMarkers = false;
   ASSERT_TRUE(doc->SetSelectedSpike(1, true));
   EXPECT_EQ(catcher->count, 1);
+}
+
+TEST_F(DocumentComment, AHostCommentSelectsItsSpikeWithoutAComment) {
+  const TickPosition spike = doc->spikeData->Positions()[3];
+  struct Case {
+    const char* what;
+    uint32_t typeId;
+    TickPosition position;
+    int32_t selected;
+  } cases[] = {
+      {"another event type", Neuvane::GetSpikeEventTypeId() + 1, spike, -1},
+      {"past every spike", Neuvane::GetSpikeEventTypeId(), {spike.tick, 99}, -1},
+      {"the spike's event", Neuvane::GetSpikeEventTypeId(), spike, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc->selectedSpike = -1;
+    ComPtr<EventDataCommentTP> comment(
+        new EventDataCommentTP(nullptr, Bytes({c.position.tick, 1}).data(), 1, c.position, 0));
+    comment->type = c.typeId;
+    doc->OnHostEventSelected(static_cast<IKymoCommentEx*>(comment.Get()));
+    EXPECT_EQ(doc->selectedSpike, c.selected);
+  }
+  EXPECT_EQ(catcher->count, 0);
 }
 
 }  // namespace
