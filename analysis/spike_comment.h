@@ -49,6 +49,14 @@ class KymoCommentBase : public IKymoCommentEx, public IQMKComment, public QMK::C
   HRESULT GetTick(int32_t* out) override;
   HRESULT SetTick(int32_t tick) override;
   HRESULT GetTickPosition(TickPosition* out) override;
+  // The drawing slots: a comment without a marker (comment_drawing.cpp).
+  HRESULT Draw(HDC dc, HDC attributeDC, const CommentDrawInfo* info) override;
+  HRESULT HitTest(HDC dc, const CommentDrawInfo* info, const POINT* point, uint32_t reserved,
+                  uint32_t* hit) override;
+  uint32_t GetColour(bool black) override;
+  HRESULT GetBounds(HDC dc, HDC attributeDC, const CommentDrawInfo* info, RECT* out) override;
+  HRESULT GetMarkerRect(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
+                        RECT* out) override;
 
   // IQMKComment
   HRESULT GetTickInfo(int32_t* tick, int32_t* channel, uint32_t* flags,
@@ -70,10 +78,26 @@ class KymoCommentBase : public IKymoCommentEx, public IQMKComment, public QMK::C
   int32_t CurrentRecord();
 };
 
-// EventCommentBase: a comment drawn in its event's colour.
+// EventCommentBase: a comment drawn as a marker in its event's colour, with a drop line
+// and a label beside it on request (comment_drawing.cpp).
 class EventCommentBase : public KymoCommentBase {
  public:
+  // Draw(): the label (when labelled and asked for) and the marker.
+  HRESULT Draw(HDC dc, HDC attributeDC, const CommentDrawInfo* info) override;
+  HRESULT HitTest(HDC dc, const CommentDrawInfo* info, const POINT* point, uint32_t reserved,
+                  uint32_t* hit) override;
+  // GetColour(): black on request, else the event's colour.
+  uint32_t GetColour(bool black) override;
+  HRESULT GetBounds(HDC dc, HDC attributeDC, const CommentDrawInfo* info, RECT* out) override;
+  // GetMarkerRect(): the marker circle hanging below (x, y), scaled by the attribute DC's
+  // dots per inch (at least 1:1).
+  HRESULT GetMarkerRect(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
+                        RECT* out) override;
+
   uint32_t colour = 0xFFFFFF;
+
+ private:
+  void DrawMarker(HDC dc, HDC attributeDC, const CommentDrawInfo* info);
 };
 
 namespace KymoClient {

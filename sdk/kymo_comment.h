@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/com/unknown.h"
+#include "platform/gdi/gdi_types.h"
 #include "sdk/qmk_string_interface.h"
 #include "sdk/recording_services.h"
 
@@ -21,6 +22,22 @@ struct ICommentPositionProvider : IUnknown {
   virtual HRESULT GetRecord(int32_t* out) = 0;          // 11
   virtual HRESULT GetAbsoluteBase(int64_t* out) = 0;    // 13
 };
+
+// CommentDrawInfo: where the host draws a comment (client pixels).
+struct CommentDrawInfo {
+  uint32_t size;  // 24
+  int32_t x;      // the marker's position
+  int32_t y;      // the marker's top
+  int32_t bottom;     // end of the drop line and the label's base
+  int32_t altBottom;  // instead of bottom with kCommentUseAltBottom
+  uint32_t flags;
+};
+static_assert(sizeof(CommentDrawInfo) == 24);
+inline constexpr uint32_t kCommentLabel = 0x80000;
+inline constexpr uint32_t kCommentDropLine = 0x900000;  // any of these bits
+inline constexpr uint32_t kCommentBlackMarker = 0x1000000;
+inline constexpr uint32_t kCommentUseAltBottom = 0x2000000;
+inline constexpr uint32_t kCommentHitMarker = 4;
 
 // IKymoComment: a comment as the host keeps it. IKymoCommentEx (same vtable) adds nothing
 // the module calls beyond these. Positions are 8 bytes; the word order is given per slot.
@@ -55,9 +72,19 @@ struct IKymoComment : IUnknown {
   virtual HRESULT GetTickPosition(TickPosition* out) = 0;                // 30
 };
 
+// IKymoCommentEx: the comment's drawing as the host's recording view asks for it.
 struct IKymoCommentEx : IKymoComment {
   static constexpr IID kIid = MakeGuid("{710456DC-001C-4750-9311-DAFBDCBE4A80}");
   using Base = IKymoComment;
+  virtual HRESULT Draw(HDC dc, HDC attributeDC, const CommentDrawInfo* info) = 0;       // 8
+  // *hit kCommentHitMarker and S_OK on the marker, else 0 and S_FALSE.
+  virtual HRESULT HitTest(HDC dc, const CommentDrawInfo* info, const POINT* point,
+                          uint32_t reserved, uint32_t* hit) = 0;                       // 9
+  virtual uint32_t GetColour(bool black) = 0;                                          // 35
+  virtual HRESULT GetBounds(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
+                            RECT* out) = 0;                                            // 36
+  virtual HRESULT GetMarkerRect(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
+                                RECT* out) = 0;                                        // 37
 };
 
 // IQMKComment: a read-only view of a comment.
