@@ -10,6 +10,7 @@
 #include "framework/host_data_helpers.h"
 #include "platform/owl/application.h"
 #include "sdk/host_event.h"
+#include "sdk/kymo_comment.h"
 #include "views/analysis_view.h"
 #include "views/discriminator/select_unit_dialog.h"
 #include "views/unit_display_info.h"
@@ -26,10 +27,6 @@ TWindow* MainWindow() {
 }
 
 }  // namespace
-
-void SpikeDoc::ShowSpikeComment(const TickPosition&, int32_t, int32_t) {
-  // The host gets no comment yet: the comment objects come with their own change.
-}
 
 void SpikeDoc::UpdateDiscriminator() {
   if (auto* discriminator = dynamic_cast<DiscriminatorViewEx*>(views[kDiscriminatorKind].view)) {
@@ -78,15 +75,24 @@ bool SpikeDoc::SetSelectedSpike(uint32_t index, bool showComment) {
 
 void SpikeDoc::OnHostEventSelected(IUnknown* event) {
   if (!event) return;
-  ComPtr<IHostEvent> hostEvent;
-  if (FAILED(event->QueryInterface(IHostEvent::kIid, hostEvent.OutVoid())) || !hostEvent) return;
-  uint32_t typeId = 0;
-  if (FAILED(hostEvent->GetEventTypeId(&typeId)) || typeId != GetSpikeEventTypeId()) return;
   TickPosition pos{INT_MAX, INT_MAX};
-  int32_t index = 0;
-  if (FAILED(hostEvent->GetEventIndex(&index))) return;
-  IRecordingObject* object = RecordingObject();
-  if (!object || FAILED(object->GetEventIndexPosition(index, &pos))) return;
+  // The host's event markers are comment objects: their own position and type serve.
+  ComPtr<IKymoCommentEx> comment;
+  event->QueryInterface(IKymoCommentEx::kIid, comment.OutVoid());
+  if (comment) {
+    if (comment->GetType() != GetSpikeEventTypeId()) return;
+    if (FAILED(comment->GetTickPosition(&pos))) return;
+  } else {
+    ComPtr<IHostEvent> hostEvent;
+    if (FAILED(event->QueryInterface(IHostEvent::kIid, hostEvent.OutVoid())) || !hostEvent)
+      return;
+    uint32_t typeId = 0;
+    if (FAILED(hostEvent->GetEventTypeId(&typeId)) || typeId != GetSpikeEventTypeId()) return;
+    int32_t index = 0;
+    if (FAILED(hostEvent->GetEventIndex(&index))) return;
+    IRecordingObject* object = RecordingObject();
+    if (!object || FAILED(object->GetEventIndexPosition(index, &pos))) return;
+  }
   const int32_t i = spikeData->FindSpike(pos);
   // The user is looking at the host's event already: no comment.
   if (i >= 0) SetSelectedSpike(static_cast<uint32_t>(i), false);

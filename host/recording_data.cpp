@@ -168,16 +168,6 @@ HRESULT RecordingData::CreateSampleReader(uint32_t kind, int32_t channel, TickPo
   }
 }
 
-HRESULT RecordingData::GetCommentEventPosition(TickPosition, int32_t* recordAndOffset) {
-  if (recordAndOffset) *recordAndOffset = 0;
-  return E_NOTIMPL;
-}
-
-HRESULT RecordingData::GetCalculationEventSource(uint32_t, int32_t, int32_t, IUnknown** out) {
-  if (out) *out = nullptr;
-  return E_NOTIMPL;
-}
-
 HRESULT RecordingData::GetTimeOfPosition(uint32_t, uint32_t flags, TickPosition position,
                                          double* out) {
   if (!out) return E_POINTER;

@@ -74,6 +74,9 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // record's end.
   HRESULT CreateSampleReader(uint32_t kind, int32_t channel, TickPosition start, int32_t endTick,
                              uint32_t reserved, IUnknown** out) override;
+  // GetCommentEventPosition(), GetCalculationEventSource(): in host_comments.cpp. A comment's
+  // event lies at {record, tick} of its position in a record that exists; a calculation's
+  // event source reads the calculation in one existing record.
   HRESULT GetCommentEventPosition(TickPosition position, int32_t* recordAndOffset) override;
   HRESULT GetCalculationEventSource(uint32_t kind, int32_t record, int32_t index,
                                     IUnknown** out) override;

@@ -153,9 +153,24 @@ class FakeRecordingData
     *out = source.Detach();
     return S_OK;
   }
-  HRESULT GetCommentEventPosition(TickPosition, int32_t*) override { return E_NOTIMPL; }
-  HRESULT GetCalculationEventSource(uint32_t, int32_t, int32_t, IUnknown**) override {
-    return E_NOTIMPL;
+  // Comment positions: {record, tick} when positions are told.
+  HRESULT GetCommentEventPosition(TickPosition position, int32_t* recordAndOffset) override {
+    if (!tellsPositions) return E_NOTIMPL;
+    recordAndOffset[0] = position.record;
+    recordAndOffset[1] = position.tick;
+    return S_OK;
+  }
+  // Event sources of calculations, by calculation index; every request is kept.
+  std::map<uint32_t, ComPtr<IUnknown>> eventSources;
+  std::vector<ReaderCall> eventSourceCalls;
+  HRESULT GetCalculationEventSource(uint32_t kind, int32_t record, int32_t index,
+                                    IUnknown** out) override {
+    eventSourceCalls.push_back({kind, index, 0, TickPosition{0, record}, 0});
+    *out = nullptr;
+    const auto found = eventSources.find(static_cast<uint32_t>(index));
+    if (found == eventSources.end()) return E_NOTIMPL;
+    *out = ComPtr<IUnknown>(found->second).Detach();
+    return S_OK;
   }
   HRESULT GetTimeOfPosition(uint32_t, uint32_t flags, TickPosition position,
                             double* out) override {
