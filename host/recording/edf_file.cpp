@@ -125,9 +125,18 @@ std::vector<unsigned char>& Scratch(size_t bytes) {
 }  // namespace
 
 std::string GroupedNumber(int64_t value) {
-  std::string digits = std::to_string(value < 0 ? -value : value);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(i, ",");
-  return value < 0 ? "-" + digits : digits;
+  // Built forward from the unsigned magnitude: INT64_MIN has none as a signed number, and
+  // inserting into the string trips GCC 12's -Wrestrict at -O3.
+  const uint64_t magnitude =
+      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  const std::string digits = std::to_string(magnitude);
+  std::string grouped;
+  if (value < 0) grouped.push_back('-');
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
 }
 
 std::shared_ptr<const EdfFile> EdfFile::Open(const std::string& path) {
