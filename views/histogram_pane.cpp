@@ -447,3 +447,165 @@ std::wostream& HistogramPane::ExportText(std::wostream& out) {
 }
 
 }  // namespace Neuvane
+
+namespace Neuvane {
+
+DEFINE_RESPONSE_TABLE1(HistogramPane, TWindow)
+EV_WM_SIZE, EV_WM_PAINT, EV_WM_ERASEBKGND, END_RESPONSE_TABLE;
+
+namespace {
+constexpr double kLargestFloat = 3.4028234663852886e38;
+constexpr int kDefaultLineHeight = 14;
+}  // namespace
+
+void HistogramPane::GetWindowClass(WNDCLASSW& windowClass) {
+  TWindow::GetWindowClass(windowClass);
+  windowClass.style |= CS_HREDRAW | CS_VREDRAW;
+}
+
+void HistogramPane::SetupWindow() {
+  TWindow::SetupWindow();
+  SetStatisticLineCount(statisticLineCount_);
+  if (!graphWindow_) return;
+  MGraph1::HistogramDrawer& drawer = *graphWindow_;
+  drawer.SetDomainAxisOption(true);
+  HDC dc = graphWindow_->GetHandle() ? GetDC(graphWindow_->GetHandle()) : nullptr;
+  drawer.UpdateAxisMargins(dc, 6, 6, true);
+  if (dc) ReleaseDC(graphWindow_->GetHandle(), dc);
+  const double width = view_ ? view_->BinWidth() : binWidth;
+  SetBinWidth(width);
+  drawer.SetBinSize(width);
+  queen_->SnapToBins();
+  drawer.SetDomainBounds(-kLargestFloat, kLargestFloat);
+  drawer.SetDomainAutoScaleExtent(0.0, 1.0);
+  drawer.SetDomain(0.0, 1.0);
+  drawer.SetRangeBounds(0.0, kLargestFloat);
+  drawer.SetRangeAutoScaleExtent(0.0, 1.0);
+  drawer.SetRange(0.0, 1.0);
+  drawer.SetDomainAxisFlag200(true);
+  drawer.SetRangeAxisFlag200(true);
+  SetupXAxis();
+}
+
+int HistogramPane::HeaderLineHeight(HDC dc) {
+  if (!dc) return kDefaultLineHeight;
+  HGDIOBJ previous = SelectObject(dc, font_.GetHandle());
+  if (!previous) return kDefaultLineHeight;
+  TEXTMETRICW metrics{};
+  const int height = GetTextMetricsW(dc, &metrics)
+                         ? static_cast<int>(metrics.tmHeight + metrics.tmExternalLeading)
+                         : kDefaultLineHeight;
+  SelectObject(dc, previous);
+  return height;
+}
+
+int HistogramPane::HeaderHeight(HWND window, int lines) {
+  if (!window) return lines * kDefaultLineHeight + 16;
+  HDC dc = GetDC(window);
+  const int height = HeaderLineHeight(dc) * (lines + 1) + 2;
+  if (dc) ReleaseDC(window, dc);
+  return height;
+}
+
+void HistogramPane::SetStatisticLineCount(int lines) {
+  statisticLineCount_ = lines;
+  headerHeight_ = HeaderHeight(GetHandle(), lines);
+  if (!GetHandle()) return;
+  const TRect client = GetClientRect();
+  if (graphWindow_ && graphWindow_->GetHandle()) {
+    graphWindow_->MoveWindow(0, headerHeight_, client.Width(),
+                             std::max(0, client.Height() - headerHeight_), true);
+  }
+  Invalidate(true);
+}
+
+void HistogramPane::EvSize(uint, const TSize& size) {
+  headerHeight_ = HeaderHeight(GetHandle(), statisticLineCount_);
+  if (graphWindow_ && graphWindow_->GetHandle()) {
+    graphWindow_->MoveWindow(0, headerHeight_, size.cx, std::max(0, size.cy - headerHeight_),
+                             true);
+  }
+}
+
+bool HistogramPane::EvEraseBkgnd(HDC) { return false; }
+
+void HistogramPane::Paint(TDC& dc, bool, TRect& rect) {
+  const RECT all{0, 0, rect.right, rect.bottom};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HGDIOBJ previous = SelectObject(dc, font_.GetHandle());
+  BuildHeaderTexts();
+  std::u16string first(titleText_.View());
+  first += hintText_;
+  TextOutW(dc, 2, 2, first.c_str(), static_cast<int>(first.size()));
+  const int lineHeight = HeaderLineHeight(dc);
+  int y = lineHeight + 2;
+  if (!xText_.IsEmpty()) {
+    TextOutW(dc, 2, y, xText_.View().data(), static_cast<int>(xText_.Length()));
+    y += lineHeight;
+  }
+  if (!yText_.IsEmpty()) {
+    TextOutW(dc, 2, y, yText_.View().data(), static_cast<int>(yText_.Length()));
+  }
+  if (previous) SelectObject(dc, previous);
+}
+
+void HistogramPane::EvPaint() {
+  PAINTSTRUCT paint{};
+  HDC screen = BeginPaint(GetHandle(), &paint);
+  TRect client = GetClientRect();
+  const int width = client.Width();
+  const int height = headerHeight_;
+  if (screen && width > 0 && height > 0) {
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, width, height) : nullptr;
+    if (bitmap) {
+      HGDIOBJ previous = SelectObject(memory, bitmap);
+      TDC memoryDc(memory);
+      Paint(memoryDc, true, client);
+      BitBlt(screen, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+      if (previous) SelectObject(memory, previous);
+      DeleteObject(bitmap);
+    }
+    if (memory) DeleteDC(memory);
+  }
+  EndPaint(GetHandle(), &paint);
+}
+
+void HistogramPane::RenderToDC(HDC dc, HDC attributeDC, const TRect& rect) {
+  if (!graphWindow_) return;
+  const MGraph1::HistogramDrawer& source = *graphWindow_;
+  HDC measure = attributeDC ? attributeDC : dc;
+  MGraph1::HistogramDrawer drawer;
+  double lo = 0.0;
+  double hi = 0.0;
+  source.GetDomain(lo, hi);
+  drawer.SetDomain(lo, hi);
+  source.GetRange(lo, hi);
+  drawer.SetRange(lo, hi);
+  if (rect.Width() >= 0 && rect.Height() >= 0) drawer.Layout(rect, true);
+  drawer.UpdateAxisMargins(measure, 5, 5, false);
+  drawer.SetBinSize(plotter_ ? plotter_->GetBinSize() : binWidth);
+  drawer.SetDomainTitle(source.GetDomainTitle());
+  drawer.SetDomainAxisOption(source.domainAxisOption);
+  drawer.SetDomainUnits(source.GetDomainUnits());
+  drawer.SetRangeTitle(source.GetRangeTitle());
+  drawer.SetRangeAxisOption(source.rangeAxisOption);
+  drawer.SetRangeUnits(source.GetRangeUnits());
+  drawer.SetDisplayInfo(source.GetDisplayInfo());
+  auto* plotter = new MGraph1::BinPlotter;
+  plotter->SetColour(unit_.colour);
+  plotter->SetFillColour(unit_.colour);
+  plotter->SetData(this, 0, false);
+  if (source.GetPlotterCount() > 0) {
+    if (const auto* shown = dynamic_cast<const MGraph1::BinPlotter*>(source.GetPlotter(0))) {
+      plotter->SetStyle(shown->GetStyle());
+    }
+  }
+  drawer.AddPlotter(plotter, true);
+  drawer.UpdateQueenFonts(measure);
+  drawer.PaintDirect(dc, attributeDC, rect);
+  // The printed bins were fetched by another plotter: the screen's must fetch again.
+  SetDataChanged(true);
+}
+
+}  // namespace Neuvane

@@ -24,6 +24,7 @@
 #include "views/histogram_settings.h"
 #include "views/statistics_accumulator.h"
 #include "views/unit_display_info.h"
+#include "platform/owl/gadget.h"
 
 namespace MGraph1 {
 class BinAnnotation;
@@ -94,6 +95,23 @@ class HistogramPane : public TWindow,
   // CalcYStatistics(): the Y accumulator over the shown page; false without pages or bins.
   bool CalcYStatistics();
   void BuildHeaderTexts();
+  // The window: header over graph window.
+  LPCWSTR GetClassName() override { return u"HistogramPaneClass"; }
+  void GetWindowClass(WNDCLASSW& windowClass) override;
+  void SetupWindow() override;
+  // Paint(): the header: white, the title and hint at (2, 2), the statistic lines below.
+  void Paint(TDC& dc, bool erase, TRect& rect) override;
+  // SetStatisticLineCount(): 0, 1 or 2 statistic lines; the header and graph window follow.
+  void SetStatisticLineCount(int lines);
+  // HeaderLineHeight(): the header font's line height on dc; 14 without a DC or metrics.
+  int HeaderLineHeight(HDC dc);
+  // HeaderHeight(): lines statistic lines under the title; lines × 14 + 16 without a window.
+  int HeaderHeight(HWND window, int lines);
+  int HeaderHeightNow() const { return headerHeight_; }
+  int StatisticLineCount() const { return statisticLineCount_; }
+  // RenderToDC(): the graph alone (no header, hover marker or band) as on screen, into rect.
+  void RenderToDC(HDC dc, HDC attributeDC, const TRect& rect);
+
   // ExportText(): the pane's name, then a row per bin with the count of every page; lines end
   // in "\n" and an empty line closes the block.
   std::wostream& ExportText(std::wostream& out);
@@ -131,6 +149,10 @@ class HistogramPane : public TWindow,
   const std::u16string& HintText() const { return hintText_; }
 
  protected:
+  void EvSize(uint type, const TSize& size);
+  void EvPaint();
+  bool EvEraseBkgnd(HDC dc);
+
   double pageStartTime_ = 0.0;
   double stimulusTime_ = 0.0;
   double timeOffset_ = 0.0;
@@ -157,6 +179,9 @@ class HistogramPane : public TWindow,
   int statisticLineCount_ = 2;
   UnitDisplayInfo unit_;
   int unitKey_;
+  TGadgetWindowFont font_{8};
+
+  DECLARE_RESPONSE_TABLE(HistogramPane);
 };
 
 }  // namespace Neuvane
