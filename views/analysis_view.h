@@ -7,11 +7,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "analysis/spike_doc.h"
+#include "views/histogram_settings.h"
 #include "views/spike_view_base.h"
 
 namespace Neuvane {
+
+class HistogramPane;
 
 // What every view needs of its document: the host document and the analysis document in it.
 inline constexpr const GUID* kViewRequiredInterfaces[] = {&IHostDocument::kIid,
@@ -28,11 +32,19 @@ class AnalysisView : public SpikeViewBase {
   // otherwise.
   virtual void GoToPage(int32_t page);
 
+  // What the panes read: the bin width, the statistics their headers show and the panes.
+  double BinWidth() const { return binWidth_; }
+  HistogramStatsFlags StatisticsFlags() const { return statisticsFlags_; }
+  const std::vector<HistogramPane*>& Panes() const { return panes_; }
+
  protected:
   AnalysisView() = default;
 
   int32_t currentPage_ = 0;
   int32_t pageCount_ = 0;
+  double binWidth_ = 0.1;
+  HistogramStatsFlags statisticsFlags_ = kAllStatistics;
+  std::vector<HistogramPane*> panes_;
 };
 
 class AmplitudeHistogramView : public AnalysisView {
