@@ -375,10 +375,11 @@ HRESULT HostAxis::SetAutoScaleExtent(const double maxMin[2]) {
   return S_OK;
 }
 
-HRESULT HostAxis::AddObserver(IDragScaleObserver* observer) {
+HRESULT AddDragScaleObserver(std::vector<IDragScaleObserver*>& observers,
+                             IDragScaleObserver* observer) {
   if (!observer) return E_POINTER;
   try {
-    observers_.push_back(observer);
+    observers.push_back(observer);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -386,12 +387,21 @@ HRESULT HostAxis::AddObserver(IDragScaleObserver* observer) {
   return S_OK;
 }
 
-HRESULT HostAxis::RemoveObserver(IDragScaleObserver* observer) {
-  const auto found = std::find(observers_.begin(), observers_.end(), observer);
-  if (found == observers_.end()) return S_FALSE;
-  observers_.erase(found);
+HRESULT RemoveDragScaleObserver(std::vector<IDragScaleObserver*>& observers,
+                                IDragScaleObserver* observer) {
+  const auto found = std::find(observers.begin(), observers.end(), observer);
+  if (found == observers.end()) return S_FALSE;
+  observers.erase(found);
   observer->Release();
   return S_OK;
+}
+
+HRESULT HostAxis::AddObserver(IDragScaleObserver* observer) {
+  return AddDragScaleObserver(observers_, observer);
+}
+
+HRESULT HostAxis::RemoveObserver(IDragScaleObserver* observer) {
+  return RemoveDragScaleObserver(observers_, observer);
 }
 
 HRESULT HostAxis::SetBounds(double max, double min) {

@@ -50,6 +50,13 @@ struct AxisMetrics {
   int textHeight = 0;
 };
 
+// AddDragScaleObserver(), RemoveDragScaleObserver(): an axis's list of observers, each held with
+// a reference; removal takes the first match and answers S_FALSE when there is none.
+HRESULT AddDragScaleObserver(std::vector<IDragScaleObserver*>& observers,
+                             IDragScaleObserver* observer);
+HRESULT RemoveDragScaleObserver(std::vector<IDragScaleObserver*>& observers,
+                                IDragScaleObserver* observer);
+
 class HostAxis : public platform::ComObject<HostAxis, IAxis, IAxisTicks> {
  public:
   // Make(): a new axis with one reference.

@@ -295,22 +295,11 @@ HRESULT HostAxisControl::SetAutoScaleExtent(const double maxMin[2]) {
 }
 
 HRESULT HostAxisControl::AddObserver(IDragScaleObserver* observer) {
-  if (!observer) return E_POINTER;
-  try {
-    observers_.push_back(observer);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  observer->AddRef();
-  return S_OK;
+  return AddDragScaleObserver(observers_, observer);
 }
 
 HRESULT HostAxisControl::RemoveObserver(IDragScaleObserver* observer) {
-  const auto found = std::find(observers_.begin(), observers_.end(), observer);
-  if (found == observers_.end()) return S_FALSE;
-  observers_.erase(found);
-  observer->Release();
-  return S_OK;
+  return RemoveDragScaleObserver(observers_, observer);
 }
 
 HRESULT HostAxisControl::SetBounds(double max, double min) { return axis_->SetBounds(max, min); }
