@@ -543,6 +543,8 @@ BOOL TransparentBlt(HDC destination, int x, int y, int width, int height, HDC so
 // zero); -1 when c is 0 or the result does not fit in 32 bits, as in Windows.
 int MulDiv(int a, int b, int c);
 // GetWindowDC(): a DC for the whole window, given back with ReleaseDC. The window layer's DCs
-// cover client areas only, so this answers what GetDC(hwnd) answers: the client area's DC
-// (null: the screen's; null for a window that does not exist).
+// cover client areas only, so this is the client area's DC (GetDC) with its viewport origin
+// moved so that logical (0, 0) is the window rectangle's top-left corner: window coordinates
+// as in Windows, the frame itself clipped away (null: the screen's DC; null for a window that
+// does not exist).
 HDC GetWindowDC(HWND hwnd);

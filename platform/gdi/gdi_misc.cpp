@@ -18,4 +18,15 @@ int MulDiv(int a, int b, int c) {
   return negative ? static_cast<int>(-static_cast<int64_t>(rounded)) : static_cast<int>(rounded);
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC GetWindowDC(HWND hwnd) {
+  HDC dc = GetDC(hwnd);
+  if (!dc || !hwnd) return dc;
+  // Window coordinates: the window's top-left corner is the origin, and what lies on the
+  // frame falls outside the client area's pixels.
+  RECT window{};
+  POINT client{0, 0};
+  if (GetWindowRect(hwnd, &window) && ClientToScreen(hwnd, &client) &&
+      (client.x != window.left || client.y != window.top))
+    SetViewportOrgEx(dc, window.left - client.x, window.top - client.y, nullptr);
+  return dc;
+}

@@ -422,13 +422,15 @@ std::unique_ptr<GdiDevice> NewRecordingDevice(const DeviceCaps& caps, SIZE exten
 
 }  // namespace gdi
 
-HDC CreateRecordingDC(int width, int height) {
-  if (width <= 0 || height <= 0) {
+HDC CreateRecordingDC(int width, int height, int dotsPerInch) {
+  if (width <= 0 || height <= 0 || dotsPerInch <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  gdi::DeviceCaps caps = gdi::ScreenCaps();
+  caps.logPixelsX = caps.logPixelsY = dotsPerInch;
   auto dc = gdi::NewDc(gdi::DcKind::kScreen,
-                       gdi::NewRecordingDevice(gdi::ScreenCaps(), SIZE{width, height}, nullptr));
+                       gdi::NewRecordingDevice(caps, SIZE{width, height}, nullptr));
   dc->log = std::make_shared<RecordingLog>();
   return gdi::AddDc(std::move(dc));
 }

@@ -116,14 +116,15 @@ class RecordingLog {
 };
 
 // CreateRecordingDC(): a DC with the screen's metrics that records; its drawing area is width x
-// height pixels. Text is measured with fixed metrics, so tests can compute every extent:
+// height pixels, its resolution dotsPerInch (LOGPIXELSX and LOGPIXELSY: a high-resolution
+// screen above 96). Text is measured with fixed metrics, so tests can compute every extent:
 //   cell height H = |lfHeight| (16 for lfHeight 0), in device pixels after the mapping;
 //   ascent = round(0.8 H), descent = H - ascent, no internal or external leading;
 //   every UTF-16 unit advances by the average width max(1, H / 2) (integer division);
 //   maximum character width H.
 // A memory DC made from a recording DC records into the same log with its own tag, and also
 // draws into its selected bitmap.
-HDC CreateRecordingDC(int width = 1920, int height = 1080);
+HDC CreateRecordingDC(int width = 1920, int height = 1080, int dotsPerInch = 96);
 // RecordingOf(): the log of a recording DC (also a metafile DC); null for other DCs.
 std::shared_ptr<RecordingLog> RecordingOf(HDC dc);
 // RecordedLines(): the ToString of each record; empty for a DC that does not record.

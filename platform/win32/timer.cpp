@@ -101,6 +101,22 @@ ULONGLONG GetTickCount64() {
   return state.clock;
 }
 
+void Sleep(DWORD ms) {
+  State& state = TheState();
+  Lock lock(state.mutex);
+  const ULONGLONG target = state.clock + ms;
+  for (Timer& t : state.timers) {
+    if (t.due > target) continue;
+    if (!t.pending) {
+      t.pending = true;
+      t.firedAt = t.due;
+    }
+    // Due several times over: still one message waiting.
+    t.due += ((target - t.due) / t.elapse + 1) * t.elapse;
+  }
+  state.clock = target;
+}
+
 namespace platform {
 
 void AdvanceClock(DWORD ms) {

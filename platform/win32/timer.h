@@ -21,6 +21,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
 
+// Sleep(): waits ms on the test clock. The clock moves on by ms and each timer that comes due
+// meanwhile has its one WM_TIMER waiting; nothing is pumped, as a sleeping thread handles no
+// messages (hover waits come due at the next AdvanceClock).
+void Sleep(DWORD ms);
+
 namespace platform {
 
 // The clock's value after ResetWindowingForTesting: not 0, so that code treating 0 as "never"

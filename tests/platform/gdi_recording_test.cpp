@@ -418,4 +418,14 @@ TEST(GdiDeviceCaps, ScreenAndMemoryDcsAnswerTheScreen) {
   DeleteDC(screen);
 }
 
+TEST(GdiDeviceCaps, ARecordingDcTakesAScreenResolution) {
+  HDC dc = platform::CreateRecordingDC(100, 100, 192);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 192);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 192);
+  EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASDISPLAY);
+  DeleteDC(dc);
+  EXPECT_EQ(platform::CreateRecordingDC(100, 100, 0), nullptr);
+}
+
 }  // namespace

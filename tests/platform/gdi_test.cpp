@@ -53,6 +53,7 @@ TEST(MulDiv, RoundsToNearestWithA64BitProduct) {
 class GetWindowDc : public window_testing::WindowTest {
  protected:
   void TearDown() override {
+    platform::SetDisplayDrawing(platform::DisplayDrawing::kRecording);
     platform::ForgetWindowDrawing(nullptr);
     WindowTest::TearDown();
   }
@@ -78,6 +79,28 @@ TEST_F(GetWindowDc, AnswersAsGetDcDoes) {
 
   DestroyWindow(hwnd);
   EXPECT_EQ(GetWindowDC(hwnd), nullptr);
+}
+
+// With a frame, the window DC counts from the window rectangle's corner: what is drawn at the
+// client area's place in window coordinates lands on its pixels, the frame falls outside.
+TEST_F(GetWindowDc, CountsInWindowCoordinatesOnAFramedWindow) {
+  platform::SetDisplayDrawing(platform::DisplayDrawing::kPixels);
+  const HWND hwnd = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, {100, 100, 400, 300});
+  RECT window{};
+  POINT client{0, 0};
+  GetWindowRect(hwnd, &window);
+  ClientToScreen(hwnd, &client);
+  const POINT offset{client.x - window.left, client.y - window.top};
+  ASSERT_GT(offset.x, 0);
+  ASSERT_GT(offset.y, offset.x) << "the caption is above";
+
+  HDC dc = GetWindowDC(hwnd);
+  ASSERT_NE(dc, nullptr);
+  SetPixel(dc, offset.x + 5, offset.y + 7, RGB(255, 0, 0));
+  SetPixel(dc, 1, 1, RGB(0, 0, 255));  // on the frame: nowhere
+  ReleaseDC(hwnd, dc);
+  EXPECT_EQ(platform::WindowPixel(hwnd, 5, 7), RGB(255, 0, 0));
+  EXPECT_NE(platform::WindowPixel(hwnd, 1, 1), RGB(0, 0, 255));
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ TEST_F(TimerTest, TimerProceduresAndThreadTimers) {
   KillTimer(nullptr, b);
 }
 
+TEST_F(TimerTest, SleepMovesTheClockAndLeavesTheTimersWaiting) {
+  SetTimer(hwnd, 1, 100, nullptr);
+  SetTimer(hwnd, 2, 1000, nullptr);
+  Sleep(350);
+  EXPECT_EQ(GetTickCount64(), start + 350);
+  EXPECT_TRUE(ticks.empty()) << "a sleeping thread handles no messages";
+  // Due three times over: one message waits.
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 1u);
+  EXPECT_FALSE(PeekMessageW(&msg, hwnd, WM_TIMER, WM_TIMER, PM_REMOVE));
+  // The count-down goes on from the due times, not from the end of the sleep.
+  platform::AdvanceClock(50);
+  EXPECT_EQ(ticks, TicksAt({{1, 400}}));
+}
+
 TEST_F(TimerTest, MessagesPostedByATickArriveBeforeTheNextTick) {
   Handlers()[hwnd] = [this](HWND h, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_TIMER) {
