@@ -57,6 +57,20 @@ class KymoCommentBase : public IKymoCommentEx, public IQMKComment, public QMK::C
   HRESULT GetBounds(HDC dc, HDC attributeDC, const CommentDrawInfo* info, RECT* out) override;
   HRESULT GetMarkerRect(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
                         RECT* out) override;
+  // The popup and animation slots (comment_popup.cpp, comment_animation.cpp). ShowPopup():
+  // the popup above the point {x, 10}. Highlight(): nothing to highlight without a marker.
+  HRESULT ShowPopup(HWND window, const CommentDrawInfo* info, IQMKString* timeText,
+                    ICommentPopupWindow** out, uint32_t reserved) override;
+  HRESULT Highlight(HWND window, const CommentDrawInfo* info, uint32_t duration) override;
+  HRESULT ShowPopupAtPoint(HWND window, const CommentDrawInfo* info, IQMKString* timeText,
+                           ICommentPopupWindow** out, uint32_t reserved,
+                           const RECT* anchor) override;
+  HRESULT AnimateRectangle(HWND window, const RECT* from, const RECT* to,
+                           uint32_t duration) override;
+  HRESULT AnimateEllipse(HWND window, const RECT* from, const RECT* to,
+                         uint32_t duration) override;
+  HRESULT Animate(HWND window, uint32_t mode, const RECT* from, const RECT* to,
+                  uint32_t duration) override;
 
   // IQMKComment
   HRESULT GetTickInfo(int32_t* tick, int32_t* channel, uint32_t* flags,
@@ -93,6 +107,12 @@ class EventCommentBase : public KymoCommentBase {
   // dots per inch (at least 1:1).
   HRESULT GetMarkerRect(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
                         RECT* out) override;
+  // ShowPopup(): the popup above the marker as the window's DC measures it.
+  HRESULT ShowPopup(HWND window, const CommentDrawInfo* info, IQMKString* timeText,
+                    ICommentPopupWindow** out, uint32_t reserved) override;
+  // Highlight(): an ellipse shrinking onto the marker, when the window shows normally or
+  // maximised and the marker's point is not covered by another window.
+  HRESULT Highlight(HWND window, const CommentDrawInfo* info, uint32_t duration) override;
 
   uint32_t colour = 0xFFFFFF;
 

@@ -1,6 +1,6 @@
 // Comments in the host's recording view: the comment object the host draws and orders
-// (IKymoCommentEx, IQMKComment), the message that asks the host to show one, the position
-// provider a shown comment is attached to, the draw class of an event type and the event
+// (IKymoCommentEx, IQMKComment), the popup window a comment opens with its text, the message
+// that asks the host to show one, the position provider a shown comment is attached to, the draw class of an event type and the event
 // source of a calculation from which a comment's event is read.
 #pragma once
 
@@ -72,7 +72,10 @@ struct IKymoComment : IUnknown {
   virtual HRESULT GetTickPosition(TickPosition* out) = 0;                // 30
 };
 
-// IKymoCommentEx: the comment's drawing as the host's recording view asks for it.
+struct ICommentPopupWindow;
+
+// IKymoCommentEx: the comment's drawing, popup and highlight as the host's recording view
+// asks for them. Drawing and animation report no failures.
 struct IKymoCommentEx : IKymoComment {
   static constexpr IID kIid = MakeGuid("{710456DC-001C-4750-9311-DAFBDCBE4A80}");
   using Base = IKymoComment;
@@ -80,11 +83,42 @@ struct IKymoCommentEx : IKymoComment {
   // *hit kCommentHitMarker and S_OK on the marker, else 0 and S_FALSE.
   virtual HRESULT HitTest(HDC dc, const CommentDrawInfo* info, const POINT* point,
                           uint32_t reserved, uint32_t* hit) = 0;                       // 9
+  // Opens the popup with the comment's text below the marker of window's view; *out (may
+  // be null: the popup closes again at once) takes it with a reference.
+  virtual HRESULT ShowPopup(HWND window, const CommentDrawInfo* info, IQMKString* timeText,
+                            ICommentPopupWindow** out, uint32_t reserved) = 0;         // 10
+  // Draws attention to the marker with a shrinking ellipse (duration in ms).
+  virtual HRESULT Highlight(HWND window, const CommentDrawInfo* info,
+                            uint32_t duration) = 0;                                    // 11
+  // ShowPopup above anchor (window's client coordinates), or below it by its height where
+  // there is no room above; S_FALSE and no popup for comments that show their label.
+  virtual HRESULT ShowPopupAtPoint(HWND window, const CommentDrawInfo* info,
+                                   IQMKString* timeText, ICommentPopupWindow** out,
+                                   uint32_t reserved, const RECT* anchor) = 0;         // 31
+  // Zooms a rectangle or ellipse outline from `from` to `to` (window's client coordinates)
+  // in ten frames over duration ms on the window's frame, leaving the screen as it was.
+  virtual HRESULT AnimateRectangle(HWND window, const RECT* from, const RECT* to,
+                                   uint32_t duration) = 0;                             // 32
+  virtual HRESULT AnimateEllipse(HWND window, const RECT* from, const RECT* to,
+                                 uint32_t duration) = 0;                               // 33
+  // mode 0: rectangle, 1: ellipse.
+  virtual HRESULT Animate(HWND window, uint32_t mode, const RECT* from, const RECT* to,
+                          uint32_t duration) = 0;                                      // 34
   virtual uint32_t GetColour(bool black) = 0;                                          // 35
   virtual HRESULT GetBounds(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
                             RECT* out) = 0;                                            // 36
   virtual HRESULT GetMarkerRect(HDC dc, HDC attributeDC, const CommentDrawInfo* info,
                                 RECT* out) = 0;                                        // 37
+};
+
+// ICommentPopupWindow: the popup a comment opened; it closes with its last reference.
+struct ICommentPopupWindow : IUnknown {
+  static constexpr IID kIid = MakeGuid("{06EE9460-57A7-4354-8171-8C533E8C12DE}");
+  using Base = IUnknown;
+  // The comment shown, with a reference; E_INVALIDARG for a null out.
+  virtual HRESULT GetComment(IKymoCommentEx** out) = 0;  // 3
+  // Paints the whole window again now.
+  virtual HRESULT Refresh() = 0;                         // 4
 };
 
 // IQMKComment: a read-only view of a comment.
