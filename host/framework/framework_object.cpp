@@ -6,6 +6,7 @@
 
 #include "host/framework/unit_test_registry.h"
 #include "host/strings/host_string.h"
+#include "sdk/zeb_ids.h"
 
 namespace zeb {
 
@@ -155,6 +156,15 @@ HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
   RoutedMessage record;
   record.hadOrigin = origin != nullptr;
   if (std::optional<MessageInfo> info = ReadMessage(message)) record.message = *info;
+  ShownComment shown;
+  if (record.message.id == FixedMessageId::kShowComment) {
+    ComPtr<IShowComment2Message> show;
+    message->QueryInterface(IShowComment2Message::kIid, show.OutVoid());
+    if (show) {
+      show->GetComment(shown.comment.Out());
+      show->GetShowFlags(&shown.flags);
+    }
+  }
 
   // Held for the walk: a handler may take itself or others out of the routing meanwhile.
   std::vector<std::pair<ComPtr<IMessageHandler>, RouteStop>> stops;
@@ -194,6 +204,12 @@ HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
   try {
     std::lock_guard lock(mutex_);
     routed_.push_back(record);
+    if (shown.comment) {
+      // The old comment leaves with `shown`, outside the lock.
+      IKymoCommentEx* old = std::exchange(shownComment_, shown.comment.Detach());
+      shown.comment = ComPtr<IKymoCommentEx>::Adopt(old);
+      shownFlags_ = shown.flags;
+    }
   } catch (const std::bad_alloc&) {
     // The message went its way; only its record is missing.
   }
@@ -236,8 +252,15 @@ std::vector<RoutedMessage> Framework::RoutedMessages() {
 }
 
 void Framework::ClearRoutedMessages() {
+  ComPtr<IKymoCommentEx> shown;  // released outside the lock
   std::lock_guard lock(mutex_);
   routed_.clear();
+  shown = ComPtr<IKymoCommentEx>::Adopt(std::exchange(shownComment_, nullptr));
+}
+
+ShownComment Framework::LastShownComment() {
+  std::lock_guard lock(mutex_);
+  return ShownComment{ComPtr<IKymoCommentEx>(shownComment_), shownFlags_};
 }
 
 HRESULT Framework::AddObservation(IUnknown* subject, IObserver* observer) {
@@ -489,6 +512,7 @@ size_t Framework::DropRegistrations() {
   std::vector<MessageClassEntry> messageClasses;
   std::vector<IMessageHandler*> trees;
   IMessageHandler* document = nullptr;
+  ComPtr<IKymoCommentEx> shown;  // the module's object: released before the module goes
   {
     std::lock_guard lock(mutex_);
     classes.swap(classes_);
@@ -498,6 +522,7 @@ size_t Framework::DropRegistrations() {
     observations_.clear();
     subscriptions_.clear();
     routed_.clear();
+    shown = ComPtr<IKymoCommentEx>::Adopt(std::exchange(shownComment_, nullptr));
   }
   // Outside the lock: a last release may call back into the framework. Newest first, the
   // reverse of registration.

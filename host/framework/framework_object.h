@@ -98,6 +98,7 @@ class Framework final : public IZEBObjectFactory,
   void SetFrameworkDocument(IMessageHandler* document);
   std::vector<RoutedMessage> RoutedMessages();
   void ClearRoutedMessages();
+  ShownComment LastShownComment();
 
  private:
   Framework() = default;
@@ -142,6 +143,9 @@ class Framework final : public IZEBObjectFactory,
   std::vector<IMessageHandler*> handlerTrees_;
   IMessageHandler* frameworkDocument_ = nullptr;
   std::vector<RoutedMessage> routed_;
+  // The last comment asked to be shown (one reference) and its show flags.
+  IKymoCommentEx* shownComment_ = nullptr;
+  uint32_t shownFlags_ = 0;
 };
 
 }  // namespace zeb

@@ -112,6 +112,7 @@ void SetFrameworkDocument(IMessageHandler* document) {
 }
 std::vector<RoutedMessage> RoutedMessages() { return Framework::Instance().RoutedMessages(); }
 void ClearRoutedMessages() { Framework::Instance().ClearRoutedMessages(); }
+ShownComment LastShownComment() { return Framework::Instance().LastShownComment(); }
 
 // ---- message classes ----
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/kymo_comment.h"
 #include "sdk/zeb_framework.h"
 
 // The library exports its entry point and this query API only.
@@ -104,9 +105,20 @@ struct RoutedMessage {
   HRESULT result = S_FALSE;  // what the router answered
 };
 
-// RoutedMessages(): every message routed, oldest first; ClearRoutedMessages() forgets them.
+// RoutedMessages(): every message routed, oldest first; ClearRoutedMessages() forgets them
+// and lets go of the shown comment.
 ZEB_API std::vector<RoutedMessage> RoutedMessages();
 ZEB_API void ClearRoutedMessages();
+
+struct ShownComment {
+  ComPtr<IKymoCommentEx> comment;
+  uint32_t flags = 0;
+};
+
+// LastShownComment(): the comment of the last show-comment message routed, with its show
+// flags, as the recording view would show it; none before one. The router holds it until the
+// next one, ClearRoutedMessages or DropRegistrations.
+ZEB_API ShownComment LastShownComment();
 
 // ---- message classes ----
 

@@ -464,6 +464,7 @@ class DocumentComment : public neuvane_test::SyntheticAnalysis {
     ASSERT_GT(doc->spikeData->SpikeCount(), 2u);
   }
   void TearDown() override {
+    zeb::ClearRoutedMessages();  // lets go of the comment shown
     zeb::RemoveHandlerTree(catcher.Get());
     catcher.Reset();
     SyntheticAnalysis::TearDown();
@@ -485,6 +486,10 @@ TEST_F(DocumentComment, SelectingASpikeShowsItsDetectorEvent) {
   catcher->comment->GetInfo(info, nullptr, nullptr, nullptr);
   EXPECT_EQ(info[0], spike.record);
   EXPECT_EQ(info[1], spike.tick);
+  // The host's router keeps what it was asked to show.
+  const zeb::ShownComment shown = zeb::LastShownComment();
+  EXPECT_EQ(shown.comment.Get(), catcher->comment.Get());
+  EXPECT_EQ(shown.flags, 0x60000000u);
 
   // Without the comment asked for, or without markers, nothing is sent.
   ASSERT_TRUE(doc->SetSelectedSpike(1, false));
