@@ -10,6 +10,7 @@
 
 #include "analysis/spike_comment.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_cairo.h"
 #include "platform/gdi/gdi_recording.h"
 
 namespace {
@@ -34,6 +35,7 @@ TEST(CommentDrawing, TheMarkerRectangleScalesWithTheAttributeDC) {
   HDC screen = platform::CreateRecordingDC(200, 200);
   HDC printer = CreateICW(u"winspool", u"Office Printer", nullptr, nullptr);
   ASSERT_TRUE(printer);
+  HDC highScreen = platform::CreateRecordingDC(200, 200, 192);
   const CommentDrawInfo info{24, 100, 40, 90, 0, 0};
   struct Case {
     const char* what;
@@ -41,6 +43,7 @@ TEST(CommentDrawing, TheMarkerRectangleScalesWithTheAttributeDC) {
     RECT rect;
   } cases[] = {
       {"96 dpi: 7 pixels", screen, {97, 40, 104, 47}},
+      {"192 dpi: 13 pixels", highScreen, {94, 40, 107, 53}},
       {"600 dpi: a = 18", printer, {82, 40, 119, 77}},
   };
   for (const Case& k : cases) {
@@ -52,6 +55,7 @@ TEST(CommentDrawing, TheMarkerRectangleScalesWithTheAttributeDC) {
     EXPECT_EQ(r, k.rect);
   }
   DeleteDC(printer);
+  DeleteDC(highScreen);
 
   struct Hit {
     POINT point;
@@ -88,7 +92,14 @@ TEST(CommentDrawing, DrawGivesTheDropLineTheMarkerAndTheLabel) {
   c->text = u"unit 2";
   info.flags = kCommentLabel | 0x100000 | kCommentBlackMarker | kCommentUseAltBottom;
   info.altBottom = 70;
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetTextAlign(dc, TA_BASELINE | TA_RIGHT);
+  HGDIOBJ font = GetCurrentObject(dc, OBJ_FONT);
+  platform::ClearRecording(dc);
   ASSERT_EQ(c->Draw(dc, dc, &info), S_OK);
+  EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3)) << "the DC's text state put back";
+  EXPECT_EQ(GetTextAlign(dc), UINT{TA_BASELINE | TA_RIGHT});
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), font);
   lines = platform::RecordedLines(dc);
   const std::string text = platform::RecordingOf(dc)->Text();
   EXPECT_TRUE(Contains(lines, "PS_ALTERNATE")) << text;
@@ -111,16 +122,66 @@ TEST(CommentDrawing, DrawGivesTheDropLineTheMarkerAndTheLabel) {
   DeleteDC(dc);
 }
 
+// Away from the screen (a printer as the attribute DC) the drop line is a dotted geometric pen
+// as wide as the resolution asks, and everything selected is put back.
 TEST(CommentDrawing, AwayFromTheScreenTheDropLineIsDotted) {
-  ComPtr<EventDataCommentTP> c = Comment(0);
+  ComPtr<EventDataCommentTP> c = Comment(RGB(10, 20, 30));
   HDC dc = platform::CreateRecordingDC(200, 200);
   HDC printer = CreateICW(u"winspool", u"Office Printer", nullptr, nullptr);
   const CommentDrawInfo info{24, 100, 40, 90, 0, 0x800000};
   c->Draw(dc, printer, &info);
-  const std::string text = platform::RecordingOf(dc)->Text();
-  EXPECT_NE(text.find("PS_DOT"), std::string::npos) << text;
-  EXPECT_NE(text.find("LineTo(100,90)"), std::string::npos) << text;
+  EXPECT_EQ(platform::RecordedLines(dc),
+            (std::vector<std::string>{
+                "SelectObject(extpen PS_GEOMETRIC|PS_DOT 6 RGB(192,192,192))",  // 600 / 96
+                "MoveToEx(100,40)", "LineTo(100,90)",
+                "SelectObject(pen PS_SOLID 0 RGB(0,0,0))",  // the DC's own pen again
+                "SelectObject(pen PS_SOLID 0 RGB(0,0,0))",  // the stock black pen
+                "SelectObject(brush BS_SOLID RGB(10,20,30))", "Ellipse(82,40,119,77)",
+                "SelectObject(brush BS_SOLID RGB(255,255,255))",
+                "SelectObject(pen PS_SOLID 0 RGB(0,0,0))"}));
   DeleteDC(printer);
+  DeleteDC(dc);
+}
+
+// What a person sees: on an image, the marker filled with the event's colour inside its black
+// outline, the drop line of alternate grey pixels below it, the label written upwards to its
+// left.
+TEST(CommentDrawing, ThePictureShowsTheMarkerTheDropLineAndTheLabel) {
+  ComPtr<EventDataCommentTP> c = Comment(RGB(0, 0, 255));
+  c->labelFlags = 1;
+  c->text = u"unit 2";
+  HDC dc = platform::CreateImageDC(200, 200);
+  ASSERT_TRUE(dc);
+  const CommentDrawInfo info{24, 100, 40, 190, 0, kCommentLabel | 0x100000};
+  ASSERT_EQ(c->Draw(dc, dc, &info), S_OK);
+
+  EXPECT_EQ(GetPixel(dc, 100, 43), RGB(0, 0, 255)) << "the marker's middle";
+  EXPECT_EQ(GetPixel(dc, 100, 40), RGB(0, 0, 0)) << "its outline";
+  EXPECT_EQ(GetPixel(dc, 106, 43), RGB(255, 255, 255)) << "beside it";
+  int grey = 0, white = 0;
+  for (int y = 60; y < 180; ++y) {
+    const COLORREF p = GetPixel(dc, 100, y);
+    grey += p == RGB(192, 192, 192);
+    white += p == RGB(255, 255, 255);
+  }
+  EXPECT_EQ(grey, 60) << "every other pixel of the drop line";
+  EXPECT_EQ(white, 60);
+  // The label: ink left of the marker, above its base line, nowhere right of the line.
+  const Neuvane::DPIFontMap::Entry& fonts = Neuvane::DPIFontMap::Get(dc, 10, 96);
+  int labelInk = 0, strayInk = 0;
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 200; ++x) {
+      const COLORREF p = GetPixel(dc, x, y);
+      if (p == RGB(255, 255, 255) || p == RGB(192, 192, 192)) continue;
+      if (x < 100 - 2 && x >= 100 - fonts.rotatedHeight - 2 && y < 190) {
+        ++labelInk;
+      } else if (!(x >= 97 && x < 104 && y >= 40 && y < 47)) {
+        ++strayInk;
+      }
+    }
+  }
+  EXPECT_GT(labelInk, 20);
+  EXPECT_EQ(strayInk, 0);
   DeleteDC(dc);
 }
 
