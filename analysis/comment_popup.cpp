@@ -2,7 +2,6 @@
 #include "analysis/comment_popup.h"
 
 #include <algorithm>
-#include <new>
 
 #include "analysis/spike_comment.h"
 #include "framework/host_data_helpers.h"
