@@ -22,9 +22,8 @@ ComPtr<IOnlineDataSource> OnlineSourceOf(IRecordingObject* recording) {
 
 namespace {
 
-// The Clear Analysis and Analyze commands.
-using ClearAnalysisCommandId = MsgIdClass<SpikeDocGUID, 12>;
-using AnalyzeCommandId = MsgIdClass<SpikeDocGUID, 13>;
+template <unsigned Index>
+using Command = SpikeDocCommandId<Index>;
 
 // The recording document's notifications and the analysis manager's.
 template <unsigned Index>
@@ -40,9 +39,14 @@ const EventTableEntry SpikeDoc::kEventTable[] = {
     EventTableHeader(),
     MessageEntry<&SpikeDoc::OnClearAnalysisMessage>(ClearAnalysisMsgId::GetId),
     MessageEntry<&SpikeDoc::OnAnalyzeMessage>(AnalyzeMsgId::GetId),
-    ExecuteEntry<&SpikeDoc::OnClearAnalysisCommand>(ClearAnalysisCommandId::GetId),
-    ExecuteEntry<&SpikeDoc::OnAnalyzeCommand>(AnalyzeCommandId::GetId),
-    UpdateEntry<&SpikeDoc::UpdateAnalyzeCommand>(AnalyzeCommandId::GetId),
+    ExecuteEntry<&SpikeDoc::ExportNeuroExplorer>(Command<SpikeDocCommand::kExportNex>::GetId),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<SpikeDocCommand::kExportNex>::GetId),
+    ExecuteEntry<&SpikeDoc::OnClearAnalysisCommand>(
+        Command<SpikeDocCommand::kClearAnalysis>::GetId),
+    ExecuteEntry<&SpikeDoc::OnAnalyzeCommand>(Command<SpikeDocCommand::kAnalyze>::GetId),
+    UpdateEntry<&SpikeDoc::UpdateAnalyzeCommand>(Command<SpikeDocCommand::kAnalyze>::GetId),
+    ExecuteEntry<&SpikeDoc::ShowSettings>(Command<SpikeDocCommand::kSettings>::GetId),
+    UpdateEntry<&SpikeDoc::UpdateSettingsCommand>(Command<SpikeDocCommand::kSettings>::GetId),
     ObserverEntry<&SpikeDoc::OnDocumentReady>(DocumentReadyId::GetId),
     ObserverEntry<&SpikeDoc::OnRecordingNotice>(RecordingNotice<4>::GetId),
     ObserverEntry<&SpikeDoc::OnDataChangeRequested>(RecordingNotice<13>::GetId),
@@ -99,8 +103,6 @@ SpikeDoc::~SpikeDoc() {
     spikeData->ReleaseBlockReader();
   }
 }
-
-void SpikeDoc::RegisterCommands(ClassMessageHandlerRecord&) {}
 
 HRESULT SpikeDoc::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
