@@ -312,6 +312,10 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // OnHostEventSelected(): a spike event selected in the host's view selects its spike,
   // without a comment; anything else changes nothing.
   void OnHostEventSelected(IUnknown* event);
+  // The recording's notification of a selected event (44): the event is the first value
+  // (sdk/recording_notifications.h); the others are not read.
+  void OnHostEventSelected(uint64_t event, uint64_t, uint64_t, uint64_t, int32_t, uint64_t,
+                           uint64_t, uint64_t, uint64_t);
   // SetSelectedSpike(): selects stored spike index and shows its position in the host's
   // views; false, the selection kept, for an index past the stored spikes.
   bool SetSelectedSpike(uint32_t index, bool showComment);

@@ -3,6 +3,7 @@
 // not the driver's own: the settings dialog, the NeuroExplorer export, the views and the
 // Windows drop-down, the two switches, reselecting the analysed data and the help file.
 #include <array>
+#include <climits>
 #include <exception>
 #include <new>
 
@@ -14,9 +15,13 @@
 #include "framework/framework_access.h"
 #include "platform/owl/file_dialog.h"
 #include "platform/owl/module.h"
+#include "platform/win32/menu.h"
 #include "platform/win32/message_box.h"
 #include "resources/module_icons.h"
 #include "resources/module_strings.h"
+#include "sdk/zeb_document.h"
+#include "sdk/zeb_document_site.h"
+#include "views/analysis_view.h"
 
 namespace Neuvane {
 namespace {
@@ -121,6 +126,20 @@ void MakeRow(ComPtr<IZEBCommand>& out, const CommandRow& row, HINSTANCE module) 
   }
 }
 
+// Conversions of stored positions for a channel.
+constexpr uint32_t kChannelPositionFlags = 0x40000000;
+// The value range the host's display of a reselected channel spans.
+constexpr double kReselectHigh = 32000.0;
+constexpr double kReselectLow = -32000.0;
+
+constexpr char16_t kHelpFile[] = u"NeuvaneHelp.chm";
+
+// A view class's type id: its GUID's class number and index 1.
+template <class View>
+uint32_t ViewTypeId() {
+  return MsgIdClass<View::kViewGuid, 1>::Id();
+}
+
 // ReasonOfCurrentException(): what the user is told of the exception being handled; called in a
 // catch block.
 QMK::String ReasonOfCurrentException() {
@@ -159,6 +178,66 @@ void SpikeDoc::RegisterCommands(ClassMessageHandlerRecord& record) {
 
 void SpikeDoc::EnableCommand(ICommandUI* ui) {
   if (ui) ui->Enable(VARIANT_TRUE);
+}
+
+void SpikeDoc::RequestView(uint32_t viewTypeId) {
+  SendValueMessage(MsgValueRecord::Id(FixedMessageId::kOpenViewRequest, 0, viewTypeId), 0);
+}
+
+void SpikeDoc::OpenDiscriminatorView() { RequestView(ViewTypeId<DiscriminatorViewEx>()); }
+void SpikeDoc::OpenAmplitudeView() { RequestView(ViewTypeId<AmplitudeHistogramView>()); }
+void SpikeDoc::OpenIntervalView() { RequestView(ViewTypeId<InterSpikeIntervalView>()); }
+void SpikeDoc::OpenPsthView() { RequestView(ViewTypeId<PSTHView>()); }
+void SpikeDoc::OpenAutocorrelationView() { RequestView(ViewTypeId<AutoCorrelationView>()); }
+void SpikeDoc::OpenCrossCorrelationView() { RequestView(ViewTypeId<CrossCorrelationView>()); }
+
+void SpikeDoc::OpenRateMeterView() {
+  RequestView(ViewTypeId<RateMeterView>());
+  // The rate meter shows the current channel's analysis as it is made.
+  AnalyzeCurrentChannel();
+}
+
+HRESULT SpikeDoc::BuildWindowsMenu(void* menuHandle, uint64_t) {
+  // In the drop-down's own order, which is not the menu's; the Discriminator has a button.
+  static const std::array<QMK::String, 6> texts = {
+      DocumentText(StringId::kCommandAmplitudeView),
+      DocumentText(StringId::kCommandRateMeterView),
+      DocumentText(StringId::kCommandIntervalView),
+      DocumentText(StringId::kCommandAutocorrelationView),
+      DocumentText(StringId::kCommandCrossCorrelationView),
+      DocumentText(StringId::kCommandPsthView),
+  };
+  const HMENU menu = static_cast<HMENU>(menuHandle);
+  for (int position = GetMenuItemCount(menu) - 1; position >= 0; --position)
+    DeleteMenu(menu, static_cast<UINT>(position), MF_BYPOSITION);
+  for (size_t id = 0; id < texts.size(); ++id) AppendMenuW(menu, MF_STRING, id, texts[id].CStr());
+  return S_OK;
+}
+
+HRESULT SpikeDoc::OnWindowsMenuItem(void*, uint32_t index) {
+  switch (index) {
+    case 0:
+      OpenAmplitudeView();
+      break;
+    case 1:
+      OpenRateMeterView();
+      break;
+    case 2:
+      OpenIntervalView();
+      break;
+    case 3:
+      OpenAutocorrelationView();
+      break;
+    case 4:
+      OpenCrossCorrelationView();
+      break;
+    case 5:
+      OpenPsthView();
+      break;
+    default:
+      break;
+  }
+  return 0;
 }
 
 void SpikeDoc::ShowSettings() {
@@ -203,6 +282,73 @@ void SpikeDoc::ExportNeuroExplorer() {
       // Not even the message could be made: the export failed and the file is as it was.
     }
   }
+}
+
+void SpikeDoc::ToggleSpikeMarkers() {
+  settings->showSpikeMarkers = !settings->showSpikeMarkers;
+  UpdateSpikeMarkerLinks();
+  SetModified(true);
+}
+
+void SpikeDoc::UpdateSpikeMarkersCommand(ICommandUI* ui) {
+  if (!ui) return;
+  ui->Enable(VARIANT_TRUE);
+  ui->SetCheck(settings->showSpikeMarkers ? 1 : 0, 3);
+}
+
+void SpikeDoc::ToggleAnalyzeWhileSampling() {
+  settings->analyzeWhileSampling = !settings->analyzeWhileSampling;
+  // The detector texts carry the open-ended limits exactly while this is on.
+  RedetectAllChannels();
+  SetModified(true);
+}
+
+void SpikeDoc::UpdateAnalyzeWhileSamplingCommand(ICommandUI* ui) {
+  if (!ui) return;
+  ui->Enable(sampling ? VARIANT_FALSE : VARIANT_TRUE);
+  ui->SetCheck(settings->analyzeWhileSampling ? 1 : 0, 3);
+}
+
+void SpikeDoc::UpdateClearAnalysisCommand(ICommandUI* ui) {
+  if (!ui) return;
+  const DetectionSettingsRecord& record = RecordOf(CurrentChannel());
+  ui->Enable(record.analysed && record.rangeStart != record.rangeEnd ? VARIANT_TRUE
+                                                                     : VARIANT_FALSE);
+}
+
+void SpikeDoc::UpdateReselectCommand(ICommandUI* ui) {
+  if (!ui) return;
+  ui->Enable(VARIANT_TRUE);
+  UpdateClearAnalysisCommand(ui);
+}
+
+void SpikeDoc::ReselectAnalyzedData() {
+  const int32_t channel = CurrentChannel();
+  const auto found = settings->channelSettings.find(channel);
+  if (found == settings->channelSettings.end() || !found->second.analysed) return;
+  // Positions the host does not convert stay invalid, and the host refuses them.
+  TickPosition start{INT_MAX, INT_MAX};
+  TickPosition end{INT_MAX, INT_MAX};
+  if (IRecordingData* data = RecordingData()) {
+    data->ConvertStoredPosition(kChannelPositionFlags, channel, found->second.rangeStart, &start);
+    data->ConvertStoredPosition(kChannelPositionFlags, channel, found->second.rangeEnd, &end);
+  }
+  IUnknown* service = Service65();
+  if (!service) return;
+  // The slot hands out the display's pointer; held while it is used.
+  const ComPtr<ISelectionDisplay> display(static_cast<ISelectionDisplay*>(service));
+  display->ClearSelection();
+  const SelectionTypeRecord range{kRangeSelectionType, {}};
+  display->SelectRange(0, &range, start, end);
+  display->SetSelectionChannel(channel, kReselectHigh, kReselectLow);
+}
+
+void SpikeDoc::ShowHelp() {
+  // The document site is the IDocumentSite pointer, kept by the framework document.
+  IUnknown* site = GetDocumentSite();
+  if (!site) return;
+  const QMK::String file(kHelpFile);
+  static_cast<IDocumentSite*>(site)->OpenHelpFile(file.Rep());
 }
 
 }  // namespace Neuvane
