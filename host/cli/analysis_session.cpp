@@ -13,7 +13,6 @@
 #include "platform/win32/locale_info.h"
 #include "platform/win32/ui_script.h"
 #include "sdk/si_prefix.h"
-#include "sdk/zeb_ids.h"
 
 namespace kymora_cli {
 namespace {
@@ -81,8 +80,9 @@ std::string MessagesShown(const std::vector<platform::UiRecord>& records) {
   return text;
 }
 
-// ScriptedWork: a command chosen under a script; what was shown meanwhile stays recorded.
-// Message boxes are answered with their default button, as a missing script does.
+// RunScripted(): work (a command chosen) under the script; what was shown meanwhile, as the
+// UI script recorded it. Message boxes the script leaves are answered with their default
+// button, as with no script.
 std::vector<platform::UiRecord> RunScripted(platform::UiScript script,
                                             const std::function<void()>& work) {
   platform::ClearUiRecords();
@@ -217,17 +217,12 @@ int AnalysisSession::DetectorOf(int channel) const {
   return -1;
 }
 
-int AnalysisSession::AnalysedChannel() const {
-  Kymora::RecordingData& data = document_->Object().Data();
-  for (int channel = 1; channel <= document_->TheRecording().ChannelCount(); ++channel) {
-    const int detector = DetectorOf(channel);
-    if (detector < 0) continue;
-    for (const DisplayLinkRecord& link : data.DisplayLinks(channel - 1))
-      if (link.target == Kymora::CalculationRef(detector) &&
-          static_cast<uint32_t>(link.linkType) == FixedMessageId::kSpikeMarkerLink)
-        return channel;
-  }
-  return 0;
+int AnalysisSession::AnalysedChannel() {
+  const uint32_t id = CommandId(static_cast<uint16_t>(DocumentCommand::kReselect));
+  if (!zeb::UpdateCommand(id).enabled.value_or(false)) return 0;
+  Execute(DocumentCommand::kReselect, "Reselect Analyzed Data");
+  const std::optional<int32_t> shown = document_->SelectionChannel();
+  return shown ? *shown + 1 : 0;
 }
 
 void AnalysisSession::ReadSpikes(int channel,

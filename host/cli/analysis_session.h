@@ -36,6 +36,7 @@ inline constexpr GUID kSpikeDocGuid = MakeGuid("{780DCD04-4213-447A-B105-865C6F0
 enum class DocumentCommand : uint16_t {
   kExportNex = 7,
   kAnalyze = 13,
+  kReselect = 18,
   kSettings = 16,
   kAnalyzeWhileSampling = 19,
 };
@@ -88,9 +89,10 @@ class AnalysisSession {
   // DetectorOf(): the detector calculation the document keeps for the channel (from 1): its
   // calculation of the module's "SpikeDet" that reads the channel; -1 when it has none.
   int DetectorOf(int channel) const;
-  // AnalysedChannel(): the channel (from 1) whose spikes the document shows: the channel of
-  // its detector whose spikes are marked on it; 0 when none is.
-  int AnalysedChannel() const;
+  // AnalysedChannel(): the channel (from 1) the document analysed: Reselect Analyzed Data
+  // shows its analysed range as the selection on that channel. 0, the selection as it was,
+  // when the command is disabled (nothing is analysed) or selects nothing.
+  int AnalysedChannel();
   // ReadSpikes(): every event of the detector calculation of the channel, in record and tick
   // order, handed to found. Throws when there is no detector or the recording's file failed.
   void ReadSpikes(int channel, const std::function<void(const Kymora::DetectedSpike&)>& found);
