@@ -234,7 +234,8 @@ int main(int argc, char** argv) {
       "analyze",
       "Analyse a channel through the module's analysis document, as a person does in the host: "
       "the settings go in through the Settings dialog, then Analyze; writes spikes.csv and "
-      "summary.txt into --out and prints the summary");
+      "summary.txt into --out and prints the summary. On a terminal a progress bar is drawn on "
+      "the standard error; Ctrl-C cancels (exit code 1)");
   kymora_cli::AddAnalysisOptions(*analyze, analyzeOptions);
   analyze->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
