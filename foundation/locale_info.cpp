@@ -408,7 +408,11 @@ LocaleInfo::LocaleInfo() {
   if (!message.IsEmpty()) ShowWarning(message);
 }
 
-LocaleInfo::~LocaleInfo() = default;
+LocaleInfo::~LocaleInfo() {
+  // Our facets live in this library: once it is unloaded a global locale holding them would
+  // send every later stream of the process into code that is gone.
+  if (localeInstalled_ && std::locale() == installedLocale_) std::locale::global(previousLocale_);
+}
 
 bool LocaleInfo::ReadSettings() {
   char16_t clock[8] = {};
@@ -458,7 +462,7 @@ void LocaleInfo::InstallLocale() {
     built = std::locale(built, new QMK::time_getEx<wchar_t>("English"));
   }
   installedLocale_ = built;
-  std::locale::global(built);
+  previousLocale_ = std::locale::global(built);
   localeInstalled_ = true;
 }
 

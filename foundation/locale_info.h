@@ -145,6 +145,7 @@ class LocaleInfo {
   QMK::String shortDateFormat_;
   QMK::String longDateFormat_;
   std::locale installedLocale_;
+  std::locale previousLocale_;  // given back when the module unloads
   uint16_t ansiCodePage_ = 0;
   bool is24HourClock_ = false;
   bool timeMarkerFirst_ = false;

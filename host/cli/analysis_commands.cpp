@@ -124,7 +124,7 @@ int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
 std::string ClassListing() {
   const std::vector<zeb::ClassObjectInfo> classes = zeb::RegisteredClassObjects();
   std::string listing =
-      "Registered class objects, newest first: " + std::to_string(classes.size()) + "\n";
+      "Registered class objects, in registration order: " + std::to_string(classes.size()) + "\n";
   for (const zeb::ClassObjectInfo& info : classes) {
     char typeId[16];
     std::snprintf(typeId, sizeof typeId, "0x%08X", static_cast<unsigned>(info.typeId));

@@ -33,7 +33,7 @@ TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
   // The host registers its own classes before the module loads, so their families get the
   // first class numbers of a fresh process (0x0100, 0x0101) and the test classes' the next.
   const std::string expected =
-      "Registered class objects, newest first: 7\n"
+      "Registered class objects, in registration order: 7\n"
       "  0x01000009  Axis factory  no category\n"
       "  0x01000010  Progress display  no category\n"
       "  0x01010001  Calculation  no category\n"
@@ -50,7 +50,7 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   const ProgramRun run = RunKymora("demo --out '" + out + "'");
   ASSERT_EQ(run.status, 0) << run.err;
   // The listing and the summary are the results; what was loaded and written is status.
-  EXPECT_EQ(run.out.rfind("Registered class objects, newest first: ", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("Registered class objects, in registration order: ", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("SpikeDet"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("0x01000009  Axis factory  no category\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(ReadFile(out + "/summary.txt")), std::string::npos) << run.out;
@@ -83,7 +83,7 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
   EXPECT_EQ(run.err.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
       << run.err;
   // The test module's three classes and the host's four.
-  EXPECT_NE(run.out.find("newest first: 7"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("in registration order: 7"), std::string::npos) << run.out;
 }
 
 // A text recording at 1 kHz with pulses of 1.0 (two samples long) at known ticks, negated when

@@ -4,12 +4,17 @@
 // Analyze and Clear Analysis as the host sends them, through the document's event table.
 #include <gtest/gtest.h>
 
+#include <locale>
+#include <sstream>
+
 #include <string>
 #include <vector>
 
 #include "host/calc_objects.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
+#include "host/cli/analysis_session.h"
+#include "host/cli/module_session.h"
 #include "host/module_loader.h"
 #include "host/progress_display.h"
 #include "host/recording/synthetic_recording.h"
@@ -205,6 +210,27 @@ TEST(NeuvaneDocument, AnalyzeAndClearAnalysisComeThroughTheDocumentsEventTable) 
     host->CloseModuleDocuments();
   }
   loader.Shutdown();
+}
+
+// The module puts its number facets into the process's global locale; once it is unloaded
+// that locale would point into code that is gone, so the unload gives the old one back.
+TEST(NeuvaneDocument, UnloadingTheModuleGivesBackTheProcessLocale) {
+  const std::string before = std::locale().name();
+  for (int load = 0; load < 2; ++load) {
+    kymora_cli::ModuleSession loader;
+    ASSERT_TRUE(loader.Load(kymora_cli::kDefaultModule));
+    {
+      // The settings dialog reads numbers the user's way: it sets up the module's locale.
+      kymora_cli::AnalysisSession session(Kymora::RecordingDocument::Make(std::move(
+          Kymora::MakeSyntheticRecording({.records = 1, .recordSeconds = 1.0}).recording)));
+      session.ApplySettings({});
+    }
+    loader.Shutdown();
+    EXPECT_EQ(std::locale().name(), before) << "load " << load;
+    std::wostringstream text;
+    text << 1234.5;
+    EXPECT_EQ(text.str(), L"1234.5");
+  }
 }
 
 }  // namespace
