@@ -7,6 +7,8 @@
 #include "host/host_views.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/zeb_registry.h"
+#include "host/strings/host_string.h"
+#include "platform/com/codepage.h"
 #include "platform/com/error_info.h"
 #include "sdk/data_pad.h"
 #include "sdk/notification_payload.h"
@@ -41,7 +43,8 @@ std::u16string TakeErrorText() {
 
 }  // namespace
 
-// The selection of the recording, as ISelectionChannels hands it out.
+// The selection of the recording and the titles of its channels, as ISelectionChannels hands
+// them out.
 class RecordingDocument::Selection final
     : public platform::ComObject<Selection, ISelectionChannels> {
  public:
@@ -50,7 +53,22 @@ class RecordingDocument::Selection final
     if (end) *end = selected ? last : TickPosition{0, 0};
     return selected ? S_OK : S_FALSE;
   }
+  // A channel's title is its name; a recording that is gone has no channels.
+  HRESULT GetChannelTitle(int32_t channel, IQMKString** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!recording || channel < 0 || channel >= recording->ChannelCount()) return E_INVALIDARG;
+    try {
+      *out = MakeString(platform::Utf8ToUtf16(recording->Channel(channel).name));
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
 
+  // The document's recording, cleared when the document goes: a module may hold the object
+  // longer.
+  const Recording* recording = nullptr;
   bool selected = false;
   TickPosition first{0, 0};
   TickPosition last{0, 0};
@@ -66,9 +84,10 @@ RecordingDocument::RecordingDocument(Recording recording)
       manager_(AnalysisManagerService::Make(subject_.Get())) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
+  selection_->recording = recording_.get();
 }
 
-RecordingDocument::~RecordingDocument() = default;
+RecordingDocument::~RecordingDocument() { selection_->recording = nullptr; }
 
 ComPtr<RecordingDocument> RecordingDocument::Make(Recording recording) {
   return ComPtr<RecordingDocument>::Adopt(

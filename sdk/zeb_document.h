@@ -161,10 +161,18 @@ struct IDocumentService21 : IUnknown {
   static constexpr IID kIid = MakeGuid("{8C9C3423-CD9C-11D1-B2EA-00600894D72A}");
   using Base = IUnknown;
 };
-// ISelectionChannels: the host's current selection in the recording (reserved 0). With no
-// selection both positions are {0, 0} (an empty selection) and the answer is S_FALSE.
+// ISelectionChannels: the host's current selection in the recording and the titles of its
+// channels (the host's channel information).
 struct ISelectionChannels : IUnknown {
   static constexpr IID kIid = MakeGuid("{30720619-2F9C-4A61-AB1F-EBE679C9321F}");
   using Base = IUnknown;
+  // GetSelection(): reserved 0. With no selection both positions are {0, 0} (an empty
+  // selection) and the answer is S_FALSE.
   virtual HRESULT GetSelection(uint32_t reserved, TickPosition* start, TickPosition* end) = 0;  // 3
+  // GetChannelTitle(): the title of a channel (0-based) as the host shows it, with one
+  // reference for the caller. Not pure: a host without channel titles answers E_NOTIMPL.
+  virtual HRESULT GetChannelTitle(int32_t /*channel*/, IQMKString** out) {           // 26
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
 };
