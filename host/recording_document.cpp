@@ -6,6 +6,7 @@
 
 #include "host/host_views.h"
 #include "host/framework/host_documents.h"
+#include "host/framework/host_settings.h"
 #include "host/framework/zeb_registry.h"
 #include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
@@ -81,7 +82,8 @@ RecordingDocument::RecordingDocument(Recording recording)
       dataPad_(DataPadService::Make()),
       selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))),
       subject_(zeb::CreateSubject()),
-      manager_(AnalysisManagerService::Make(subject_.Get())) {
+      manager_(AnalysisManagerService::Make(subject_.Get())),
+      settingsReader_(zeb::CreateSettingsReader()) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
   selection_->recording = recording_.get();
@@ -122,7 +124,12 @@ HRESULT RecordingDocument::GetRecordingObject(IRecordingObject** out) {
   return S_OK;
 }
 
-HRESULT RecordingDocument::GetService21(IUnknown** out) { return NotBuilt(out); }
+HRESULT RecordingDocument::GetService21(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = settingsReader_.Get();
+  (*out)->AddRef();
+  return S_OK;
+}
 HRESULT RecordingDocument::RecalculateAndRedraw(uint32_t) {
   ++redraws_;
   return S_OK;
