@@ -6,10 +6,13 @@
 
 #include "analysis/spike_doc.h"
 #include "foundation/numeric_text.h"
+#include "framework/host_data_helpers.h"
 #include "graph/graph_messages.h"
 #include "platform/gdi/gdi.h"
 #include "platform/owl/dc.h"
 #include "platform/owl/gadget.h"
+#include "sdk/host_colours.h"
+#include "views/display_preferences.h"
 
 namespace Neuvane {
 
@@ -20,6 +23,13 @@ GraphCore::GraphCore(LPCWSTR title) : TWindow(nullptr, title, nullptr) {
 void GraphCore::ApplyDisplayPreferences() {
   MGraph1::Graph2DDrawer* drawer = GetDrawer();
   if (!drawer || !document) return;
+  // The colour service is the application's; without one the palette gives the colour.
+  ComPtr<IHostColourService> colours;
+  if (IHostApplication* application = HostApplication())
+    application->QueryInterface(IHostColourService::kIid, colours.OutVoid());
+  DisplayPreferences preferences(document->Service21(), colours.Get());
+  preferences.Read();
+  drawer->SetDisplayInfo(preferences.GraphInfo());
   Refresh();
 }
 
@@ -93,12 +103,28 @@ bool GraphCore::PersistInterval(const MessSys::Message* message, MGraph1::Graph2
   return false;
 }
 
-double GraphCore::UnitFactor() {
-  if (!document) return 1.0;
-  QMK::UnitsAndPrefix units;
-  document->GetCurrentChannelUnits(units);
+namespace {
+
+double FactorOf(const QMK::UnitsAndPrefix& units) {
   if (units.prefix == 0) return 1.0;
   return 1.0 / std::pow(10.0, QMK::SIPrefixExponent(units.prefix));
+}
+
+}  // namespace
+
+double GraphCore::UnitFactor() {
+  QMK::UnitsAndPrefix units;
+  if (document) document->GetCurrentChannelUnits(units);
+  return FactorOf(units);
+}
+
+double GraphCore::ShowChannelUnits(MGraph1::Graph2DDrawer& drawer) {
+  QMK::UnitsAndPrefix units;
+  if (document) document->GetCurrentChannelUnits(units);
+  const double s = FactorOf(units);
+  drawer.SetRangeUnitScale(s);
+  drawer.SetRangeUnits(units.prefix ? std::u16string(1, units.prefix) + units.units : units.units);
+  return s;
 }
 
 void GraphCore::RestoreIntervals(MGraph1::Graph2DDrawer& drawer, const IntervalFields& fields,

@@ -106,6 +106,9 @@ class GraphCore : public TWindow {
   // UnitFactor(): the current channel's shown unit per base unit (1000 for millivolts); 1
   // without a document or prefix.
   double UnitFactor();
+  // ShowChannelUnits(): the current channel's unit on the drawer's y axis, with the factor
+  // from base to shown unit as its rangeUnitScale; the factor.
+  double ShowChannelUnits(MGraph1::Graph2DDrawer& drawer);
 
  private:
   TGadgetWindowFont stripFont_{9};

@@ -212,12 +212,7 @@ void ScatterPlot::UpdateAxes() {
   MGraph1::Graph2DDrawer& drawer = *graphWindow_;
   const bool moved = thresholdMoved_;
   thresholdMoved_ = false;
-  QMK::UnitsAndPrefix units;
-  if (document) document->GetCurrentChannelUnits(units);
-  const double c = units.prefix ? std::pow(10.0, QMK::SIPrefixExponent(units.prefix)) : 1.0;
-  const double s = 1.0 / c;
-  drawer.SetRangeUnitScale(s);
-  drawer.SetRangeUnits(units.prefix ? std::u16string(1, units.prefix) + units.units : units.units);
+  const double s = ShowChannelUnits(drawer);
   if (!document || !document->spikeData || document->spikeData->SpikeCount() == 0) return;
   const SpikeData& data = *document->spikeData.Get();
   const double t = thresholdLine_->anchorY;
@@ -239,10 +234,8 @@ void ScatterPlot::UpdateAxes() {
   const double hc = (static_cast<double>(hmin) + hmax) * 0.5;
   const auto single = [](double v) { return static_cast<double>(static_cast<float>(v)); };
   constexpr Tolerance kTolerance{1e-6, 1e-12};
-  FollowExtent(drawer, Axis::kDomain, {single(wc - wspan), single(wc + wspan)}, kTolerance,
-               !moved);
-  FollowExtent(drawer, Axis::kRange, {single(hc - hspan), single(hc + hspan)}, kTolerance,
-               !moved);
+  FollowExtent(drawer, Axis::kDomain, {single(wc - wspan), single(wc + wspan)}, kTolerance, !moved);
+  FollowExtent(drawer, Axis::kRange, {single(hc - hspan), single(hc + hspan)}, kTolerance, !moved);
 }
 
 void ScatterPlot::BuildContextMenu() {
@@ -407,7 +400,8 @@ void ScatterPlot::PrepareMenuItem(int itemId, MGraph1::GraphMenuItemState* state
     if (document->spikeData)
       document->spikeData->GetUnitsForChannel(document->CurrentChannel(), names, ids, false);
     for (size_t i = 0; i < std::min(names.size(), ids.size()); ++i)
-      if (int64_t{ids[i]} + kFirstUnitItem == itemId) text += u" to " + std::u16string(names[i].View());
+      if (int64_t{ids[i]} + kFirstUnitItem == itemId)
+        text += u" to " + std::u16string(names[i].View());
     if (item) item->text = text;
   } else if (itemId == kAssignDialogItem) {
     state->enabled = selected;

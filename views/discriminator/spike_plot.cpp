@@ -121,12 +121,7 @@ void SpikePlot::UpdateAxes(bool force) {
   if (!document || !document->settings) return;
   const int32_t channel = document->CurrentChannel();
   drawer.SetRangeTitle(std::u16string(document->GetChannelTitle(channel).View()));
-  QMK::UnitsAndPrefix units;
-  document->GetCurrentChannelUnits(units);
-  const double s =
-      units.prefix ? 1.0 / std::pow(10.0, QMK::SIPrefixExponent(units.prefix)) : 1.0;
-  drawer.SetRangeUnitScale(s);
-  drawer.SetRangeUnits(units.prefix ? std::u16string(1, units.prefix) + units.units : units.units);
+  const double s = ShowChannelUnits(drawer);
 
   constexpr Tolerance kTolerance{1e-8, 1e-30};
   const DetectionSettingsRecord& record = document->RecordOf(channel);

@@ -44,9 +44,7 @@ class SpikePlot : public GraphCore,
 
   // ---- the click annotation: clicks do nothing, and it draws nothing ----
   void Draw(HDC, HDC, TRect&, TRect&) override {}
-  bool OnClick(int, const TRect&, unsigned, const TPoint&, const TPoint&) override {
-    return false;
-  }
+  bool OnClick(int, const TRect&, unsigned, const TPoint&, const TPoint&) override { return false; }
 
   // ---- the receiver ----
   bool OnMessage(const MessSys::Message* message) override;

@@ -20,6 +20,9 @@
 #include "graph/scatter_plotter.h"
 #include "graph/trace_plotter.h"
 #include "host/axis_factory.h"
+#include "host/framework/host_application.h"
+#include "host/framework/host_colours.h"
+#include "host/framework/host_settings.h"
 #include "platform/gdi/display_surface.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_cairo.h"
@@ -33,6 +36,7 @@
 #include "views/analysis_view.h"
 #include "views/discriminator/scatter_plot.h"
 #include "views/discriminator/spike_plot.h"
+#include "views/unit_colour_palette.h"
 
 namespace {
 
@@ -52,7 +56,7 @@ constexpr double kThreshold = 0.0003;  // V
 Kymora::Recording KnownRecording() {
   Kymora::Recording recording({{"Electrode", "V", kSIPrefixMilli}});
   std::vector<float> samples(20000, 0.0f);
-  const float shape[] = {0.0f,  0.25f, 0.5f,  0.75f, 1.0f,  0.6f,  0.2f,  -0.2f,
+  const float shape[] = {0.0f,  0.25f, 0.5f,  0.75f, 1.0f,  0.6f,  0.2f,   -0.2f,
                          -0.4f, -0.5f, -0.4f, -0.3f, -0.2f, -0.1f, -0.05f, 0.0f};
   const size_t last = std::size(shape) - 1;
   for (int k = 0; k < 8; ++k) {
@@ -113,7 +117,10 @@ class Panes : public neuvane_test::SpikeDocOverHost {
       ComPtr<IMsgIdService> ids;
       zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
       zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
-      return Kymora::RegisterAxisFactory(factory.Get(), ids.Get()) == S_OK;
+      // The application object answers the host colour service the graticule colour comes
+      // from.
+      return Kymora::RegisterAxisFactory(factory.Get(), ids.Get()) == S_OK &&
+             zeb::RegisterApplicationObject() == S_OK;
     }();
     ASSERT_TRUE(axes);
     ASSERT_NE(MGraph1::AxisFactory(), nullptr);
@@ -137,6 +144,9 @@ class Panes : public neuvane_test::SpikeDocOverHost {
     platform::ForgetWindowDrawing(nullptr);
     platform::ResetWindowingForTesting();
     SpikeDocOverHost::TearDown();
+    zeb::ForgetKeptSettings();
+    // Reading the preferences with a colour service switched the palette.
+    Neuvane::UnitColourPalette::Current().Setup(false);
   }
   // A pane as the view's splitter would hold it: a child of the parent with the document.
   void Place(Neuvane::GraphCore* pane, int x) {
@@ -281,11 +291,8 @@ TEST_F(Panes, ClicksSelectTheSpikeWithin19PixelsAndClearAt20) {
     int32_t selected;
   };
   const Case kCases[] = {
-      {"on the spike", 0, 0, 5},
-      {"19 above", 0, -19, 5},
-      {"20 above", 0, -20, -1},
-      {"19 below", 0, 19, 5},
-      {"20 below", 0, 20, -1},
+      {"on the spike", 0, 0, 5}, {"19 above", 0, -19, 5}, {"20 above", 0, -20, -1},
+      {"19 below", 0, 19, 5},    {"20 below", 0, 20, -1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -465,8 +472,8 @@ TEST_F(SpikeMenu, ARightClickOverAnotherSpikeSelectsItAndNamesItInTheItems) {
   doc->SetSelectedSpike(2, false);
   const POINT p = Hover(6);
   EXPECT_TRUE(scatter->HoverValid());
-  EXPECT_EQ(RightClick(p), (Lines{"Assign spike 7 to unit...", "Exclude spike 7 from all units", "-",
-                                  "Assign spike 7 to " + firstName,
+  EXPECT_EQ(RightClick(p), (Lines{"Assign spike 7 to unit...", "Exclude spike 7 from all units",
+                                  "-", "Assign spike 7 to " + firstName,
                                   "Assign spike 7 to " + secondName, "-", "Clear Edits"}));
   EXPECT_EQ(doc->selectedSpike, 6);
 }
@@ -503,7 +510,8 @@ TEST_F(SpikeMenu, AChosenItemEditsTheAssignmentWithItsCode) {
   };
   RightClick(Hover(6), u"Exclude spike 7 from all units");
   EXPECT_EQ(assignments(), (std::vector<std::pair<int32_t, int32_t>>{{6, -1}}));
-  RightClick(Hover(3), u"Assign spike 4 to " + std::u16string(secondName.begin(), secondName.end()));
+  RightClick(Hover(3),
+             u"Assign spike 4 to " + std::u16string(secondName.begin(), secondName.end()));
   EXPECT_EQ(assignments(), (std::vector<std::pair<int32_t, int32_t>>{{6, -1}, {3, second}}));
   EXPECT_TRUE(doc->modified);
   RightClick(Hover(3), u"Clear Edits");
@@ -555,9 +563,9 @@ TEST_F(Panes, TheHoverTextShowsTheSpikeUnderTheMouseInTheStrip) {
   TRect strip(0, 0, 320, 20);
   scatter->Paint(tdc, true, strip);
   const Lines lines = platform::RecordedLines(dc);
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "TextOutW(2,2,\"Height = 0.52 mV, Width = 0.35 ms\")"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "TextOutW(2,2,\"Height = 0.52 mV, Width = 0.35 ms\")"),
+      lines.end());
   DeleteDC(dc);
   // Over an empty spot the strip is empty again.
   const TRect plot = PlotOf(ScatterDrawer());
@@ -585,8 +593,8 @@ TEST_F(Panes, APaneShorterThanTheStripGivesItsGraphWindowNoHeight) {
     SCOPED_TRACE(height);
     scatter->MoveWindow(0, 0, 320, height, true);
     spikes->MoveWindow(320, 0, 320, height, true);
-    for (Neuvane::GraphCore* pane : {static_cast<Neuvane::GraphCore*>(scatter),
-                                     static_cast<Neuvane::GraphCore*>(spikes)}) {
+    for (Neuvane::GraphCore* pane :
+         {static_cast<Neuvane::GraphCore*>(scatter), static_cast<Neuvane::GraphCore*>(spikes)}) {
       TWindow* graph = pane == scatter ? static_cast<TWindow*>(scatter->GraphWindow())
                                        : static_cast<TWindow*>(spikes->GraphWindow());
       const TRect client = pane->GetClientRect();
@@ -614,16 +622,27 @@ TEST_F(Panes, TheScatterExtentsAreTwiceTheSpreadAndNeverEmptyOrInverted) {
     std::pair<float, float> x, y;  // y in mV, as shown
   };
   const Case kCases[] = {
-      {"equal widths w: (0.9w, 1.1w)", {{0.5, 0.0004}, {0.5, 0.0008}}, 0.0003, {0.45f, 0.55f},
+      {"equal widths w: (0.9w, 1.1w)",
+       {{0.5, 0.0004}, {0.5, 0.0008}},
+       0.0003,
+       {0.45f, 0.55f},
        {0.05f, 1.05f}},
-      {"spread on both axes", {{0.2, 0.0004}, {0.6, 0.0008}}, 0.0006, {-0.0f, 0.8f},
-       {0.2f, 1.0f}},
-      {"all widths 0: the default extent's span", {{0.0, 0.0004}, {0.0, 0.0008}}, 0.0003,
-       {-10.0f, 10.0f}, {0.05f, 1.05f}},
+      {"spread on both axes", {{0.2, 0.0004}, {0.6, 0.0008}}, 0.0006, {-0.0f, 0.8f}, {0.2f, 1.0f}},
+      {"all widths 0: the default extent's span",
+       {{0.0, 0.0004}, {0.0, 0.0008}},
+       0.0003,
+       {-10.0f, 10.0f},
+       {0.05f, 1.05f}},
       {"height and threshold equal below 0: a tenth of the value",
-       {{0.5, -0.0005}}, -0.0005, {0.45f, 0.55f}, {-0.55f, -0.45f}},
-      {"heights and threshold 0: the default extent's span", {{0.5, 0.0}, {0.5, 0.0}}, 0.0,
-       {0.45f, 0.55f}, {-1.0f, 1.0f}},
+       {{0.5, -0.0005}},
+       -0.0005,
+       {0.45f, 0.55f},
+       {-0.55f, -0.45f}},
+      {"heights and threshold 0: the default extent's span",
+       {{0.5, 0.0}, {0.5, 0.0}},
+       0.0,
+       {0.45f, 0.55f},
+       {-1.0f, 1.0f}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -864,6 +883,42 @@ TEST_F(Pictures, TheWaveformOverlayWithTheSelectedSpikeOnTop) {
   EXPECT_GT(Count(pixels, RGB(0, 0, 0)), 100u) << "the selected spike, black and thick";
   platform::SaveWindowImageAsPng(spikes->GraphWindow()->GetHandle(),
                                  "/tmp/discriminator_waveforms_screen.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Panes, TheHostsGraticulePreferencesReachBothDrawers) {
+  using namespace FixedMessageId;
+  zeb::ForgetKeptSettings();
+  Show();
+  const auto expect = [&](COLORREF colour, int style, bool shown) {
+    for (MGraph1::Graph2DDrawer* drawer : {&ScatterDrawer(), &SpikeDrawer()}) {
+      const MGraph1::GraphDisplayInfo info = drawer->GetDisplayInfo();
+      EXPECT_EQ(info.value1, 1);
+      EXPECT_EQ(info.value2, 175);
+      EXPECT_EQ(info.graticuleColour, colour);
+      EXPECT_EQ(info.graticuleStyle, style);
+      EXPECT_EQ(info.showGraticule, shown);
+    }
+  };
+  SCOPED_TRACE("the host's defaults: silver dotted lines, shown");
+  expect(zeb::HostColourTable()[7], 0, true);
+  zeb::SetDisplayPreference(kDisplayGraticuleColour, zeb::MakeInt32Value(12));
+  zeb::SetDisplayPreference(kDisplayGraticuleDots, zeb::MakeInt32Value(1));
+  zeb::SetDisplayPreference(kDisplayGraticuleShown, zeb::MakeInt32Value(0));
+  scatter->ApplyDisplayPreferences();
+  spikes->ApplyDisplayPreferences();
+  SCOPED_TRACE("blue dots, hidden");
+  expect(zeb::HostColourTable()[12], 1, false);
+  // Without a document nothing is read.
+  scatter->document = nullptr;
+  spikes->document = nullptr;
+  zeb::SetDisplayPreference(kDisplayGraticuleDots, zeb::MakeInt32Value(0));
+  scatter->ApplyDisplayPreferences();
+  spikes->ApplyDisplayPreferences();
+  expect(zeb::HostColourTable()[12], 1, false);
 }
 
 }  // namespace
