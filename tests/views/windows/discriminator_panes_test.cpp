@@ -544,7 +544,9 @@ TEST_F(SpikeMenu, ARefreshForgetsTheSpikeUnderTheMouse) {
   EXPECT_EQ(scatter->HoverIndex(), 6);
   // A new analysis: index 6 is another spike now. A right click before the mouse moves again
   // must not select (and then assign) it.
-  Store({{0.5, 0.0005}, {0.2, 0.0003}});
+  std::vector<Spike> others;
+  for (int k = 0; k < 8; ++k) others.push_back({0.9 - 0.1 * k, k % 2 ? 0.0004 : 0.0008});
+  Store(others);
   Update();
   EXPECT_FALSE(scatter->HoverValid());
   RightClick(p);
