@@ -290,6 +290,8 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // ---- channel queries ----
 
   void GetCurrentChannelUnits(QMK::UnitsAndPrefix& out);
+  // GetChannelTitle(): the title the host shows for a channel; empty when it gives none.
+  QMK::String GetChannelTitle(int32_t channel);
   // GetSpikeWaveform(): i > 0 names stored spike i - 1, 0 the selected spike; count 0 when
   // there is no such spike or its record has no usable tick interval.
   void GetSpikeWaveform(int32_t i, SpikeWaveform& out);

@@ -36,6 +36,16 @@ void SpikeDoc::GetCurrentChannelUnits(QMK::UnitsAndPrefix& out) {
   GetChannelUnits(recording.Get(), static_cast<uint32_t>(CurrentChannel()), out);
 }
 
+QMK::String SpikeDoc::GetChannelTitle(int32_t channel) {
+  QMK::String title;
+  ISelectionChannels* channels = Service8Channels();
+  IQMKString* text = nullptr;
+  if (!channels) return title;
+  const HRESULT hr = channels->GetChannelTitle(channel, &text);
+  TakeText(hr, text, title);
+  return title;
+}
+
 void SpikeDoc::GetSpikeWaveform(int32_t i, SpikeWaveform& w) {
   w.count = 0;
   w.samples = nullptr;

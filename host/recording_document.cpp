@@ -7,7 +7,10 @@
 
 #include "host/host_views.h"
 #include "host/framework/host_documents.h"
+#include "host/framework/host_settings.h"
 #include "host/framework/zeb_registry.h"
+#include "host/strings/host_string.h"
+#include "platform/com/codepage.h"
 #include "platform/com/error_info.h"
 #include "sdk/data_pad.h"
 #include "sdk/notification_payload.h"
@@ -42,18 +45,28 @@ std::u16string TakeErrorText() {
 
 }  // namespace
 
-// The selection of the recording: ISelectionChannels reads it, ISelectionDisplay sets it as
-// the host's views would. It checks positions against the recording, which the document owns
-// and which outlives the document's services.
+// The selection of the recording and the titles of its channels: ISelectionChannels reads
+// them, ISelectionDisplay sets the selection as the host's views would, checking positions
+// against the recording.
 class RecordingDocument::Selection final
     : public platform::ComObject<Selection, ISelectionChannels, ISelectionDisplay> {
  public:
-  explicit Selection(const Recording& recording) : recording_(recording) {}
-
   HRESULT GetSelection(uint32_t, TickPosition* start, TickPosition* end) override {
     if (start) *start = selected ? first : TickPosition{0, 0};
     if (end) *end = selected ? last : TickPosition{0, 0};
     return selected ? S_OK : S_FALSE;
+  }
+  // A channel's title is its name; a recording that is gone has no channels.
+  HRESULT GetChannelTitle(int32_t channel, IQMKString** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!recording || channel < 0 || channel >= recording->ChannelCount()) return E_INVALIDARG;
+    try {
+      *out = MakeString(platform::Utf8ToUtf16(recording->Channel(channel).name));
+      return S_OK;
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
   }
 
   HRESULT ClearSelection() override {
@@ -62,7 +75,7 @@ class RecordingDocument::Selection final
     return S_OK;
   }
   HRESULT SetSelectionChannel(int32_t shown, double, double) override {
-    if (shown < 0 || shown >= recording_.ChannelCount()) return E_INVALIDARG;
+    if (!recording || shown < 0 || shown >= recording->ChannelCount()) return E_INVALIDARG;
     channel = shown;
     return S_OK;
   }
@@ -78,6 +91,9 @@ class RecordingDocument::Selection final
     return S_OK;
   }
 
+  // The document's recording, cleared when the document goes: a module may hold the object
+  // longer.
+  const Recording* recording = nullptr;
   bool selected = false;
   TickPosition first{0, 0};
   TickPosition last{0, 0};
@@ -86,11 +102,9 @@ class RecordingDocument::Selection final
  private:
   // A position inside a record, its end included.
   bool IsPosition(TickPosition position) const {
-    return position.record >= 0 && position.record < recording_.RecordCount() &&
-           position.tick >= 0 && position.tick <= recording_.Ticks(position.record);
+    return recording && position.record >= 0 && position.record < recording->RecordCount() &&
+           position.tick >= 0 && position.tick <= recording->Ticks(position.record);
   }
-
-  const Recording& recording_;
 };
 
 RecordingDocument::RecordingDocument(Recording recording)
@@ -98,14 +112,16 @@ RecordingDocument::RecordingDocument(Recording recording)
       engine_(std::make_unique<CalcEngine>(*recording_)),
       recordingObject_(RecordingObject::Make(*recording_, engine_.get())),
       dataPad_(DataPadService::Make()),
-      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create(*recording_)))),
+      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))),
       subject_(zeb::CreateSubject()),
-      manager_(AnalysisManagerService::Make(subject_.Get())) {
+      manager_(AnalysisManagerService::Make(subject_.Get())),
+      settingsReader_(zeb::CreateSettingsReader()) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
+  selection_->recording = recording_.get();
 }
 
-RecordingDocument::~RecordingDocument() = default;
+RecordingDocument::~RecordingDocument() { selection_->recording = nullptr; }
 
 ComPtr<RecordingDocument> RecordingDocument::Make(Recording recording) {
   return ComPtr<RecordingDocument>::Adopt(
@@ -149,7 +165,12 @@ HRESULT RecordingDocument::GetRecordingObject(IRecordingObject** out) {
   return S_OK;
 }
 
-HRESULT RecordingDocument::GetService21(IUnknown** out) { return NotBuilt(out); }
+HRESULT RecordingDocument::GetService21(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = settingsReader_.Get();
+  (*out)->AddRef();
+  return S_OK;
+}
 HRESULT RecordingDocument::RecalculateAndRedraw(uint32_t) {
   ++redraws_;
   return S_OK;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "host/framework/host_settings.h"
 #include "host/framework/unit_test_registry.h"
 #include "host/strings/host_string.h"
 #include "sdk/zeb_ids.h"
@@ -155,7 +156,12 @@ HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
   ComPtr<IMessage> heldMessage(message);
   RoutedMessage record;
   record.hadOrigin = origin != nullptr;
-  if (std::optional<MessageInfo> info = ReadMessage(message)) record.message = *info;
+  if (std::optional<MessageInfo> info = ReadMessage(message)) {
+    record.message = *info;
+    // A view's setting is kept before anyone sees it, so that a handler that asks the host
+    // for the setting meanwhile already gets the new value.
+    if (info->flags & kMsgFlagKeepSetting) KeepSetting(info->id, info->value);
+  }
   ShownComment shown;
   if (record.message.id == FixedMessageId::kShowComment) {
     ComPtr<IShowComment2Message> show;

@@ -375,4 +375,26 @@ TEST_F(RecordingCalculations, WhatAModuleSelectsOnTheDisplayIsTheSelectionItRead
   EXPECT_FALSE(host->SelectionChannel());
 }
 
+TEST_F(RecordingCalculations, ChannelTitlesAreTheChannelNames) {
+  ComPtr<IUnknown> object;
+  ASSERT_EQ(host->GetService8(object.Out()), S_OK);
+  ComPtr<ISelectionChannels> channels = object.As<ISelectionChannels>();
+  ASSERT_TRUE(channels);
+  IQMKString* title = nullptr;
+  ASSERT_EQ(channels->GetChannelTitle(1, &title), S_OK);
+  EXPECT_EQ(Take(title), u"b");
+  for (int32_t channel : {-1, 2, INT32_MIN}) {
+    title = reinterpret_cast<IQMKString*>(&title);
+    EXPECT_EQ(channels->GetChannelTitle(channel, &title), E_INVALIDARG) << channel;
+    EXPECT_EQ(title, nullptr);
+  }
+  EXPECT_EQ(channels->GetChannelTitle(0, nullptr), E_POINTER);
+  // Held past its document, the object has no channels left to name.
+  service = nullptr;
+  host.Reset();
+  title = nullptr;
+  EXPECT_EQ(channels->GetChannelTitle(0, &title), E_INVALIDARG);
+  EXPECT_EQ(title, nullptr);
+}
+
 }  // namespace
