@@ -6,6 +6,7 @@
 #include "resources/module_icons.h"
 #include "resources/module_strings.h"
 #include "resources/settings_dialog_resources.h"
+#include "resources/view_resources.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class ModuleStringsRegistration {
     RegisterModuleStrings(module_);
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
+    RegisterViewResources(module_);
     RegisterModuleIcons(module_);
   }
   ~ModuleStringsRegistration() {

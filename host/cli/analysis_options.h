@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "host/cli/analysis_session.h"
+#include "host/cli/view_options.h"
 #include "host/recording/recording.h"
 
 namespace kymora_cli {
@@ -26,6 +27,7 @@ struct AnalysisOptions {
   std::string out = ".";
   std::string nex;
   std::string save;
+  ViewOutputOptions pictures;  // --views and its options
 };
 
 // AddAnalysisOptions(): RECORDING and every option above on the command, with its help text.
