@@ -3,6 +3,10 @@
 #include <climits>
 #include <cmath>
 
+#include "foundation/numeric_text.h"
+#include "views/histogram_dialogs.h"
+#include "views/view_setting_messages.h"
+
 namespace Neuvane {
 
 AutoCorrelationHistogram::AutoCorrelationHistogram(AnalysisView* view, TModule* module, int unitKey,
@@ -88,6 +92,79 @@ void AutoCorrelationHistogram::Reset() {
     lagMax = domainMax;
   }
   SetBinOrigin(lagMin);
+}
+
+// ---- the view ----
+
+DEFINE_RESPONSE_TABLE1(AutoCorrelationView, AnalysisView)
+EV_COMMAND(AnalysisCommand::kDecreaseBinSize, CmBinWidthDown),
+    EV_COMMAND(AnalysisCommand::kIncreaseBinSize, CmBinWidthUp),
+    EV_COMMAND(AnalysisCommand::kPagingOptions, CmPagingOptions), END_RESPONSE_TABLE;
+
+uint32_t AutoCorrelationView::SettingId(ViewSettingId n) {
+  return ViewSettingMessages<AutoCorrelationView>::Id(n);
+}
+
+AutoCorrelationView::AutoCorrelationView(TWindow* parent, IDocViewClass* viewClass,
+                                         IDocView2* hostView, IHostDocument* document,
+                                         TModule* module)
+    : AnalysisView(parent, viewClass, hostView, document, module) {
+  xUnits_ = QMK::String(u"s");
+  paging_.extraValue = 1.0;
+  // The host's values replace the defaults; a setting it does not answer keeps its default.
+  for (ViewSettingId n : {kBinWidthSetting, kPagingModeSetting, kBlocksPerPageSetting,
+                          kFixedDurationSetting, kSweepsPerPageSetting, kStatisticsFlagsSetting})
+    PullSetting(SettingId(n));
+}
+
+void AutoCorrelationView::CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) {
+  if (!out) return;
+  const UnitDisplayInfo unit =
+      info ? *info : UnitDisplayInfo::ForUnit(static_cast<int32_t>(unitKey));
+  *out = new AutoCorrelationHistogram(this, GetModule(), static_cast<int>(unitKey), unit);
+}
+
+void AutoCorrelationView::SendStatisticsFlags(int32_t flags) {
+  SendSetting(SettingId(kStatisticsFlagsSetting), MsgValueType::kInt32, flags);
+}
+
+void AutoCorrelationView::SendBinWidth(double width) {
+  SendSetting(SettingId(kBinWidthSetting), MsgValueType::kDouble, width);
+}
+
+void AutoCorrelationView::CmBinWidthDown() {
+  if (!(binWidth_ > kSmallestSteppedBinWidth)) return;
+  QMK::NextNiceValueDown(binWidth_);
+  SendBinWidth(binWidth_);
+}
+
+void AutoCorrelationView::CmBinWidthUp() {
+  QMK::NextNiceValueUp(binWidth_);
+  SendBinWidth(binWidth_);
+}
+
+void AutoCorrelationView::CmPagingOptions() {
+  PagingSettings copy = paging_;
+  PagingDialog dialog(this, &copy);
+  if (dialog.Execute() == IDCANCEL || SamePaging(copy, paging_)) return;
+  SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
+  SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
+  SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
+  SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
+  RefreshFromDocument(false);
+}
+
+const EventTableEntry* AutoCorrelationView::FindTableEntry(const EventTrigger& trigger,
+                                                           void** owner) {
+  if (const EventTableEntry* entry =
+          FindOwnTableEntry(ViewSettingMessages<AutoCorrelationView>::kTable, trigger, this, owner))
+    return entry;
+  return AnalysisView::FindTableEntry(trigger, owner);
+}
+
+void AutoCorrelationView::ForEachTableEntry(TableEntryAction& action) {
+  ForEachEventTableEntry(ViewSettingMessages<AutoCorrelationView>::kTable, action);
+  AnalysisView::ForEachTableEntry(action);
 }
 
 }  // namespace Neuvane

@@ -13,7 +13,8 @@ The pages are worked out here from the paging rules; the histograms from their d
 - autocorrelation: every ordered pair i != j of a unit's page times between two flushes (a
   block end in modes 0 and 1, a page start), lag d = q[j] - q[i] with lagMin <= d < lagMax,
   bin floor((d - lagMin) / w); a reference that no spike more than lagMax after it followed
-  before a page start is counted into the new page, before a block end into its own.
+  before a page start is counted into the new page, before a block end into its own, and at
+  the end of the replay (modes 2 and 3: no block end flushes) not at all.
 
 With --check PATH it compares PATH with what it would write and fails on any difference."""
 import sys
@@ -144,7 +145,8 @@ def simulate(scenario):
     previous = {u: -1.0 for u in PANE_UNITS}
     queues = {u: [] for u in PANE_UNITS}  # page times since the last flush
     # The pairs of a queue that ends: references that a spike more than lagMax after them
-    # closed count on the page that was being filled, the still open ones on target_page.
+    # closed count on the page that was being filled, the still open ones on target_page (none:
+    # the stream ended with them open, and no flush counts them).
     def count_queue(unit, filling_page, target_page):
         q = np.array(queues[unit], dtype=np.float64)
         queues[unit] = []
@@ -155,6 +157,8 @@ def simulate(scenario):
         keep = (bins >= 0) & (lags < lag_max) & ~np.eye(q.size, dtype=bool)
         closed = (q[-1] - q) > lag_max
         for refs, page in ((closed, filling_page), (~closed, target_page)):
+            if page is None:
+                continue
             chosen = lags[refs[:, None] & keep]
             if chosen.size:
                 auto.add(unit, page, chosen)
@@ -183,6 +187,8 @@ def simulate(scenario):
             isi.add(unit, page, [t - p])
         rate.add(unit, page, [t + paging.offset - paging.start_time])
         queues[unit].append(t + paging.offset - paging.start_time)
+    for u in PANE_UNITS:
+        count_queue(u, paging.pages - 1, None)
     w = scenario["w"]
     to_bin = {
         ISI: lambda v: np.floor(v / w[ISI]),
