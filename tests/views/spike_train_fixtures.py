@@ -137,13 +137,13 @@ class Histograms:
         return to_bin(v), v
 
 
-def simulate(scenario):
+def simulate(scenario, units=PANE_UNITS):
     paging = Paging(scenario["mode"], scenario.get("blocks", 1), scenario.get("duration", 1.0),
                     scenario.get("sweeps", 1))
     lag_min, lag_max = scenario["window"]
     isi, rate, auto = Histograms(), Histograms(), Histograms()
-    previous = {u: -1.0 for u in PANE_UNITS}
-    queues = {u: [] for u in PANE_UNITS}  # page times since the last flush
+    previous = {u: -1.0 for u in units}
+    queues = {u: [] for u in units}  # page times since the last flush
     # The pairs of a queue that ends: references that a spike more than lagMax after them
     # closed count on the page that was being filled, the still open ones on target_page (none:
     # the stream ended with them open, and no flush counts them).
@@ -164,11 +164,11 @@ def simulate(scenario):
                 auto.add(unit, page, chosen)
 
     def on_page(page):
-        for u in PANE_UNITS:
+        for u in units:
             count_queue(u, page - 1, page)
 
     def on_flush():
-        for u in PANE_UNITS:
+        for u in units:
             count_queue(u, paging.pages - 1, paging.pages - 1)
 
     paging.on_page.append(on_page)
@@ -176,7 +176,7 @@ def simulate(scenario):
 
     for kind, block, t, unit in scenario["events"]:
         paging.event(kind, block, t)
-        if kind != SPIKE or unit not in PANE_UNITS or paging.pages == 0:
+        if kind != SPIKE or unit not in units or paging.pages == 0:
             continue
         page = paging.pages - 1
         p = previous[unit]
@@ -187,7 +187,7 @@ def simulate(scenario):
             isi.add(unit, page, [t - p])
         rate.add(unit, page, [t + paging.offset - paging.start_time])
         queues[unit].append(t + paging.offset - paging.start_time)
-    for u in PANE_UNITS:
+    for u in units:
         count_queue(u, paging.pages - 1, None)
     w = scenario["w"]
     to_bin = {
@@ -197,7 +197,7 @@ def simulate(scenario):
     }
     expectations = []
     for view, hist in ((ISI, isi), (RATE, rate), (AUTO, auto)):
-        for unit in PANE_UNITS:
+        for unit in units:
             for page in range(paging.pages):
                 bins, values = hist.bins_and_values(unit, page, to_bin[view])
                 counted = bins >= 0
