@@ -20,17 +20,15 @@
 #include <vector>
 
 #include "foundation/text_stream.h"
-#include "framework/view_base.h"
 #include "host/framework/host_documents.h"
 #include "host/framework/host_settings.h"
 #include "host/framework/zeb_registry.h"
 #include "platform/com/codepage.h"
-#include "platform/com/library.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/ui_script.h"
 #include "resources/module_dialogs.h"
-#include "resources/view_resources.h"
 #include "tests/analysis/spike_doc_test_support.h"
+#include "tests/views/spike_train_view_classes.h"
 #include "views/analysis_view.h"
 #include "views/auto_correlation_histogram.h"
 #include "views/histogram_pane.h"
@@ -47,40 +45,11 @@ using Neuvane::InterSpikeIntervalView;
 using Neuvane::RateMeterView;
 namespace command = Neuvane::AnalysisCommand;
 
-constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
 // The synthetic recording's sample interval and records, which spike_table_views.py is given.
 constexpr double kSecondsPerTick = 1.0 / 20000.0;
 constexpr int kRecords = 3;
 constexpr int32_t kRecordTicks = 20000;
 const std::filesystem::path kFixtures = NEUVANE_VIEWS_FIXTURES_DIR;
-
-HMODULE ProgramModule() {
-  return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ProgramModule));
-}
-
-template <class X>
-void Register(TModule* module) {
-  auto* made = new ZEBOwlDocViewClass<ZEBOwlDocView<X>>(module, &kViewCategory, 1, nullptr);
-  made->AddRef();  // kept for the process, as the module keeps its classes
-  ComPtr<IZEBObjectFactory> factory;
-  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
-  factory->RegisterClassObject(static_cast<IDocViewClass*>(made));
-}
-
-// The three view classes as the module registers them, once for the process, with the
-// module's dialogs, menus and bitmaps under this program's handle.
-void RegisterViewClasses() {
-  static const bool registered = [] {
-    RegisterModuleDialogs(ProgramModule());
-    RegisterViewResources(ProgramModule());
-    static TModule module(nullptr, ProgramModule(), false);
-    Register<InterSpikeIntervalView>(&module);
-    Register<RateMeterView>(&module);
-    Register<AutoCorrelationView>(&module);
-    return true;
-  }();
-  (void)registered;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,7 +60,7 @@ class SpikeTrainViewsOverHost : public neuvane_test::SyntheticAnalysis {
  protected:
   void SetUp() override {
     SyntheticAnalysis::SetUp();
-    RegisterViewClasses();
+    neuvane_test::RegisterSpikeTrainViewClasses();
     zeb::ForgetKeptSettings();
     zeb::ClearRoutedMessages();
     platform::ResetClipboard();
