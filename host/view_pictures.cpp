@@ -22,9 +22,12 @@ namespace {
 
 // The document type the analysis views serve.
 constexpr GUID kAnalysisViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
-// The host's messages to a view: copy and print.
+// The host's messages to a view, copy and print, and the commands whose states say whether
+// the view can.
 constexpr uint32_t kCopyMessage = 0x80010008;
 constexpr uint32_t kPrintMessage = 0x8001000B;
+constexpr uint32_t kCopyCommand = 0x80170004;
+constexpr uint32_t kPrintCommand = 0x80170000;
 // The setting messages' indexes in a view's message class.
 enum : uint32_t {
   kBinWidth = 2,
@@ -79,6 +82,12 @@ bool SendToView(IDocView2* view, uint32_t id) {
   return handler && message && handler->HandleMessage(message.Get()) == 1;
 }
 
+// Whether the view enables the host's command now.
+bool Enabled(IDocView2* view, uint32_t command) {
+  ComPtr<IZEBCommandHandler> handler = ComPtr<IUnknown>(view).As<IZEBCommandHandler>();
+  return handler && zeb::UpdateCommandState(handler.Get(), command).enabled.value_or(false);
+}
+
 void Pump() {
   MSG msg{};
   // Bounded: a view that keeps posting must not hang the host.
@@ -127,8 +136,10 @@ class ViewWriter {
       Fail("cannot write \"" + path + "\"");
   }
 
-  // The copy's metafile as SVG and its text as UTF-8, when it has text.
+  // The copy's metafile as SVG and its text as UTF-8, when it has text; nothing for a view
+  // that cannot be copied now (a histogram view without panes).
   void Copy(IDocView2* view, const std::string& name) {
+    if (!Enabled(view, kCopyCommand)) return;
     if (OpenClipboard(nullptr)) {
       EmptyClipboard();
       CloseClipboard();
@@ -155,7 +166,9 @@ class ViewWriter {
       Fail(message);
   }
 
+  // The print; nothing for a view that cannot be printed now.
   void Print(IDocView2* view, const std::string& name) {
+    if (!Enabled(view, kPrintCommand)) return;
     const std::string path = PathOf(name, ".pdf");
     const std::u16string previous = zeb::PrintOutputPath();
     zeb::SetPrintOutputPath(platform::Utf8ToUtf16(path));

@@ -42,7 +42,8 @@ struct ViewPictureReport {
 std::string ViewFileName(const std::u16string& viewClassName);
 
 // WriteViewPictures(): every view class of the analysis views' category (or the one named)
-// opened over the document's module documents one after the other and written as above.
+// opened over the document's module documents one after the other and written as above; the
+// copy and the print only when the view enables the host's Copy and Print commands.
 // The window layer draws into pixels for it; a default printer is named in the profile when
 // none is, since the views print only to a printer.
 ViewPictureReport WriteViewPictures(RecordingDocument& document, const ViewPictureOptions& options);
