@@ -16,14 +16,21 @@ inline HMODULE SpikeTrainViewsProgram() {
   return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&SpikeTrainViewsProgram));
 }
 
+// RegisterViewClassOf(): the class of view X, registered; kept reachable for the process (a
+// static holds it), as the module keeps its classes.
 template <class X>
 void RegisterViewClassOf(TModule* module) {
+  using Class = ZEBOwlDocViewClass<ZEBOwlDocView<X>>;
   static constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
-  auto* made = new ZEBOwlDocViewClass<ZEBOwlDocView<X>>(module, &kViewCategory, 1, nullptr);
-  made->AddRef();  // kept for the process, as the module keeps its classes
-  ComPtr<IZEBObjectFactory> factory;
-  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
-  factory->RegisterClassObject(static_cast<IDocViewClass*>(made));
+  static Class* const viewClass = [module] {
+    auto* made = new Class(module, &kViewCategory, 1, nullptr);
+    made->AddRef();
+    ComPtr<IZEBObjectFactory> factory;
+    zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+    factory->RegisterClassObject(static_cast<IDocViewClass*>(made));
+    return made;
+  }();
+  (void)viewClass;
 }
 
 inline void RegisterSpikeTrainViewClasses() {
