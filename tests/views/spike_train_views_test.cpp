@@ -193,4 +193,29 @@ TEST(SpikeTrainViews, AnAutocorrelationPageKeepsOneOriginOverItsBlocks) {
   EXPECT_EQ(pane->GridStart(), -1.0);
 }
 
+// Paged by stimuli, the queue runs on over a change of block while the view waits: the spike of
+// block 1 pairs with the one of block 0, both counted into the page the next stimulus starts.
+TEST(SpikeTrainViews, PagedByStimuliTheAutocorrelationQueueSpansABlockChange) {
+  Windowless<Neuvane::AutoCorrelationView> view;
+  view.AddUnitPane(0, nullptr);
+  HistogramPane* pane = view.Panes()[0];
+  view.SetBinWidth(0.1);
+  view.SetPagingMode(Neuvane::kPagingByStimulus);
+  view.SetSweepsPerPage(5);
+  pane->GraphWindow()->SetDomain(-1.0, 1.0);
+  view.ClearAnalysis(false);
+  Send(view, Event(Neuvane::kAnalysisBlockStart, 0, 0.0));
+  Send(view, Event(Neuvane::kAnalysisStimulus, 0, 0.1));
+  Send(view, Event(Neuvane::kAnalysisSpike, 0, 0.5, 0));
+  Send(view, Event(Neuvane::kAnalysisBlockEnd, 0, 0.5));
+  Send(view, Event(Neuvane::kAnalysisBlockStart, 1, 0.0));
+  ASSERT_TRUE(view.WaitingForStimulus());
+  Send(view, Event(Neuvane::kAnalysisSpike, 1, 0.75, 0));  // queued, the view waiting
+  EXPECT_EQ(pane->Pages()[0], std::vector<float>{});
+  Send(view, Event(Neuvane::kAnalysisStimulus, 1, 0.9));
+  ASSERT_EQ(view.PageCount(), 2);
+  EXPECT_EQ(pane->Pages()[0], std::vector<float>{});
+  EXPECT_EQ(pane->Pages()[1], (std::vector<float>{0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+}
+
 }  // namespace
