@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/com_object.h"
+#include "sdk/online_data_sink.h"
 #include "views/analysis_view.h"
 #include "views/auto_correlation_histogram.h"
 #include "views/inter_spike_interval_histogram.h"
@@ -191,6 +193,39 @@ TEST(SpikeTrainViews, AnAutocorrelationPageKeepsOneOriginOverItsBlocks) {
   // Lag -0.95 in bin 0, 0.95 in bin 6 of the grid from -1, from every block.
   EXPECT_EQ(pane->Pages()[0], (std::vector<float>{3, 0, 0, 0, 0, 0, 3}));
   EXPECT_EQ(pane->GridStart(), -1.0);
+}
+
+// The host's block being sampled: block 0, a sample every millisecond.
+class SampledBlock : public platform::ComObject<SampledBlock, IHostSamplingBlock> {
+ public:
+  HRESULT GetBlockIndex(int32_t* out) override {
+    *out = 0;
+    return S_OK;
+  }
+  HRESULT GetSampleInterval(double* out) override {
+    *out = 0.001;
+    return S_OK;
+  }
+};
+
+// While sampling, the Rate Meter's x extent reaches the samples that arrived, spikes or not.
+TEST(SpikeTrainViews, ASampledRateMeterExtendsToTheArrivedSamples) {
+  Windowless<Neuvane::RateMeterView> view;
+  view.AddUnitPane(0, nullptr);
+  view.SetBinWidth(0.5);
+  HistogramPane* pane = view.Panes()[0];
+  MGraph1::HistogramDrawer& graph = *pane->GraphWindow();
+  graph.SetDomainBounds(-1e30, 1e30);
+  ASSERT_EQ(view.OnSamplingStarted(nullptr), S_OK);
+  Send(view, Event(Neuvane::kAnalysisBlockStart, 0, 0.0));
+  ComPtr<SampledBlock> block(new SampledBlock);
+  ASSERT_EQ(view.OnBlockStarted(0, block.Get(), 0, 0), S_OK);
+  ASSERT_EQ(view.OnSamplesAdded(2200), S_OK);  // 2.2 s
+  double lo = 0.0, hi = 0.0;
+  graph.GetDomainAutoScaleExtent(lo, hi);
+  EXPECT_DOUBLE_EQ(hi, 2.5);
+  EXPECT_TRUE(pane->Pages()[0].empty());
+  view.OnSamplingStopped();
 }
 
 // Paged by stimuli, the queue runs on over a change of block while the view waits: the spike of
