@@ -11,12 +11,13 @@ PSTH::PSTH(AnalysisView* view, TModule* module, int unitKey, const UnitDisplayIn
 void PSTH::SetStimulusTime(double t) {
   stimulusTime_ = t;
   binnedCount_ = 0;
+  sweepOpen_ = true;
 }
 
 void PSTH::AddSpike(int unitKey, double t) {
   if (unitKey != UnitKey()) return;
   queue_.push_back(t);
-  if (PageCount() == 0) return;
+  if (PageCount() == 0 || !sweepOpen_) return;
   while (binnedCount_ < queue_.size()) {
     const double d = queue_[static_cast<size_t>(binnedCount_++)] - stimulusTime_;
     const int bin = BinIndexOf(d);
@@ -38,6 +39,12 @@ void PSTH::AddSpike(int unitKey, double t) {
 void PSTH::Reset() {
   queue_.clear();
   binnedCount_ = 0;
+  sweepOpen_ = true;
+}
+
+void PSTH::EndSweep() {
+  Reset();
+  sweepOpen_ = false;
 }
 
 }  // namespace Neuvane

@@ -32,6 +32,10 @@ class PSTH : public HistogramPane {
   void ExtendToTime(double t) override { ExtendXExtent(t - stimulusTime_); }
   // Reset(): empties the queue.
   void Reset() override;
+  // EndSweep(): a block ended while sweeps start at stimuli: the queue goes, and nothing is
+  // binned until the next stimulus, since the next block's times start again and the last
+  // stimulus lies in the block that ended.
+  void EndSweep();
 
   const std::deque<double>& Queue() const { return queue_; }
   uint64_t BinnedCount() const { return binnedCount_; }
@@ -40,6 +44,8 @@ class PSTH : public HistogramPane {
   std::deque<double> queue_;
   // Entries from the queue's front already binned against the current stimulus.
   uint64_t binnedCount_ = 0;
+  // Spikes are binned (not only queued) while a sweep is open.
+  bool sweepOpen_ = true;
 };
 
 }  // namespace Neuvane

@@ -22,7 +22,7 @@ class PaneView : public Neuvane::AnalysisView {
 
 // What the view does to a pane.
 struct Step {
-  enum Kind { kPage, kStimulus, kSpike, kFlush } kind;
+  enum Kind { kPage, kStimulus, kSpike, kFlush, kEndSweep } kind;
   double t = 0.0;
   int unit = 0;
 };
@@ -30,6 +30,7 @@ Step Page(double t) { return {Step::kPage, t}; }
 Step Stimulus(double t) { return {Step::kStimulus, t}; }
 Step Spike(double t, int unit = 0) { return {Step::kSpike, t, unit}; }
 Step Flush() { return {Step::kFlush}; }
+Step EndSweep() { return {Step::kEndSweep}; }
 
 void Drive(PSTH& pane, const std::vector<Step>& steps) {
   for (const Step& s : steps) {
@@ -45,6 +46,9 @@ void Drive(PSTH& pane, const std::vector<Step>& steps) {
         break;
       case Step::kFlush:
         pane.Flush();
+        break;
+      case Step::kEndSweep:
+        pane.EndSweep();
         break;
     }
   }
@@ -108,6 +112,12 @@ TEST(PSTH, BinsEachSweepFromThePreStimulusTimeOnAndDropsWhatNoLaterSweepCanHold)
        {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
        {0.25, 6.0},
        {0.25, 6.0}},
+      {"after a block's end the next block's spikes wait for its first stimulus", 1.0, 0.25,
+       {Page(0.0), Stimulus(8.0), Spike(8.25), EndSweep(), Spike(8.5), Spike(8.75),
+        Stimulus(9.0), Spike(9.25)},
+       {0, 0, 1, 1, 0, 2},  // 8.5 against 8.0 would be in bin 6
+       {0.25, -0.5, -0.25, 0.25},
+       {8.5, 8.75, 9.25}},
       {"a stimulus time that is no number counts nothing and holds nothing", 1.0, 0.25,
        {Page(0.0), Stimulus(nan), Spike(1.0), Spike(1.5)},
        {},
