@@ -6,6 +6,7 @@
 
 #include "host/host_views.h"
 #include "host/framework/host_documents.h"
+#include "host/framework/host_settings.h"
 #include "host/framework/zeb_registry.h"
 #include "platform/com/error_info.h"
 #include "sdk/data_pad.h"
@@ -63,7 +64,8 @@ RecordingDocument::RecordingDocument(Recording recording)
       dataPad_(DataPadService::Make()),
       selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))),
       subject_(zeb::CreateSubject()),
-      manager_(AnalysisManagerService::Make(subject_.Get())) {
+      manager_(AnalysisManagerService::Make(subject_.Get())),
+      settingsReader_(zeb::CreateSettingsReader()) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
 }
@@ -103,7 +105,12 @@ HRESULT RecordingDocument::GetRecordingObject(IRecordingObject** out) {
   return S_OK;
 }
 
-HRESULT RecordingDocument::GetService21(IUnknown** out) { return NotBuilt(out); }
+HRESULT RecordingDocument::GetService21(IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = settingsReader_.Get();
+  (*out)->AddRef();
+  return S_OK;
+}
 HRESULT RecordingDocument::RecalculateAndRedraw(uint32_t) {
   ++redraws_;
   return S_OK;

@@ -37,6 +37,7 @@ class RecordingDocument final
   HRESULT GetService8(IUnknown** out) override;
   HRESULT GetChannelCount(uint32_t reserved, int32_t* out) override;
   HRESULT GetRecordingObject(IRecordingObject** out) override;
+  // GetService21(): the settings reader (host/framework/host_settings.h).
   HRESULT GetService21(IUnknown** out) override;
   // RecalculateAndRedraw(): the calculations are read when asked for, so there is nothing to
   // do but count the request.
@@ -144,6 +145,7 @@ class RecordingDocument final
   int redraws_ = 0;
   ComPtr<ISubject> subject_;
   ComPtr<AnalysisManagerService> manager_;
+  ComPtr<IUnknown> settingsReader_;
   uint64_t readyCount_ = 0;
   std::vector<PersistEntry> persistObjects_;
   StreamMap unclaimedStreams_;

@@ -5,6 +5,7 @@
 #include "resources/module_dialogs.h"
 #include "resources/module_strings.h"
 #include "resources/settings_dialog_resources.h"
+#include "resources/view_resources.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ class ModuleStringsRegistration {
     RegisterModuleStrings(module_);
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
+    RegisterViewResources(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);

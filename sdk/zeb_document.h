@@ -156,10 +156,21 @@ struct IDocumentClassHelper : IZEBClassObject {
                                        uint32_t helperFlag) = 0;                  // 7
 };
 
-// The data document's services that documents only ask for by interface.
+// IDocumentService21: the data document's settings reader (its slot 21). A view asks it for
+// the host's current value of a setting by handing it an empty message of the setting's id;
+// the object also answers the views' pulls of their own settings (IMessageValueSource,
+// sdk/zeb_messages.h). Each read leaves *out alone and answers S_FALSE when the host holds no
+// value for the id; E_POINTER for a null message or out place.
 struct IDocumentService21 : IUnknown {
   static constexpr IID kIid = MakeGuid("{8C9C3423-CD9C-11D1-B2EA-00600894D72A}");
   using Base = IUnknown;
+  // ReadInteger(): the value as a 32-bit integer; E_INVALIDARG (out untouched) for a value
+  // that is not a whole number in range.
+  virtual HRESULT ReadInteger(IMessage* message, int32_t* out) = 0;               // 12
+  // ReadSwitch(): 1 for a value other than 0, else 0.
+  virtual HRESULT ReadSwitch(IMessage* message, int32_t* out) = 0;                // 18
+  // ReadWord(): the value's 32 bits as they are kept.
+  virtual HRESULT ReadWord(IMessage* message, uint32_t* out) = 0;                 // 20
 };
 // ISelectionChannels: the host's current selection in the recording (reserved 0). With no
 // selection both positions are {0, 0} (an empty selection) and the answer is S_FALSE.

@@ -35,6 +35,9 @@ static_assert(sizeof(MsgValue) == 12 && offsetof(MsgValue, value) == 4,
 
 // Message flag bit: do not hand the message back to the handler whose sender sent it.
 inline constexpr uint32_t kMsgFlagSkipSender = 0x08;
+// Message flag bit: a setting; the host keeps the value under the message's id, and its
+// settings reader answers it from then on (sdk/zeb_document.h).
+inline constexpr uint32_t kMsgFlagKeepSetting = 0x20;
 
 // IMessage: one message: id, flags, target, value, and the sender that is sending it.
 struct IMessage : IUnknown {

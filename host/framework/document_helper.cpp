@@ -11,6 +11,7 @@
 
 #include "host/framework/framework_object.h"
 #include "host/framework/host_colours.h"
+#include "host/framework/host_settings.h"
 #include "host/framework/host_subject.h"
 #include "platform/com/codepage.h"
 #include "platform/gdi/gdi.h"
@@ -474,8 +475,12 @@ HRESULT FrameworkDocument::CloseView(IDocView2* view) {
     }
   }
   if (closed.view) {
-    std::lock_guard lock(liveMutex);
-    OpenViews().erase(view);
+    {
+      std::lock_guard lock(liveMutex);
+      OpenViews().erase(view);
+    }
+    if (ComPtr<IObserver> observer = closed.view.As<IObserver>())
+      DisplayPreferenceSubject()->DetachObserver(observer.Get());
   }
   // Released here, outside the lock: the view's caller still holds it, and its window has
   // gone, so the frame may go.
@@ -578,6 +583,9 @@ HRESULT FrameworkDocument::OpenView(uint32_t viewTypeId) {
       std::lock_guard live(liveMutex);
       OpenViews().insert(entry.view.Get());
     }
+    // Every open view hears of changed display preferences; it subscribes what it wants.
+    if (ComPtr<IObserver> observer = entry.view.As<IObserver>())
+      DisplayPreferenceSubject()->AttachObserver(observer.Get());
     std::lock_guard lock(mutex_);
     views_.push_back(std::move(entry));
     return S_OK;

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "host/framework/host_settings.h"
 #include "host/framework/unit_test_registry.h"
 #include "host/strings/host_string.h"
 
@@ -101,6 +102,9 @@ HRESULT Framework::GetClassObject(uint32_t typeId, REFIID iid, void** out) {
     case FrameworkTypeId::kViewClassHelper:
       own = static_cast<IViewClassHelper*>(&viewClassHelper_);
       break;
+    case FrameworkTypeId::kClipboardHelper:
+      own = static_cast<IHostClipboardHelper*>(&clipboardHelper_);
+      break;
     default:
       break;
   }
@@ -154,7 +158,12 @@ HRESULT Framework::RouteMessage(IMessage* message, IMessageHandler* origin) {
   ComPtr<IMessage> heldMessage(message);
   RoutedMessage record;
   record.hadOrigin = origin != nullptr;
-  if (std::optional<MessageInfo> info = ReadMessage(message)) record.message = *info;
+  if (std::optional<MessageInfo> info = ReadMessage(message)) {
+    record.message = *info;
+    // A view's setting is kept before anyone sees it, so that a handler that asks the host
+    // for the setting meanwhile already gets the new value.
+    if (info->flags & kMsgFlagKeepSetting) KeepSetting(info->id, info->value);
+  }
 
   // Held for the walk: a handler may take itself or others out of the routing meanwhile.
   std::vector<std::pair<ComPtr<IMessageHandler>, RouteStop>> stops;

@@ -18,6 +18,9 @@ namespace {
 class FakeService final : public test_support::FakeUnknown<IDocumentService21, ISelectionChannels> {
  public:
   HRESULT GetSelection(uint32_t, TickPosition*, TickPosition*) override { return E_NOTIMPL; }
+  HRESULT ReadInteger(IMessage*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT ReadSwitch(IMessage*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT ReadWord(IMessage*, uint32_t*) override { return E_NOTIMPL; }
 };
 
 class FakeRecording final : public test_support::FakeUnknown<IRecordingObject, IRecordingData> {

@@ -165,7 +165,7 @@ TEST_F(DocumentHelperTest, TheFrameworkDocumentIsThePartOfTheModuleDocumentTheHo
   EXPECT_EQ(own->RecordingObject(), static_cast<IRecordingObject*>(&recording_->Object()));
   EXPECT_NE(own->RecordingData(), nullptr);
   EXPECT_NE(own->Service8Channels(), nullptr) << "the selection";
-  EXPECT_EQ(own->Service21(), nullptr) << "not built yet: refused, not faked";
+  EXPECT_NE(own->Service21(), nullptr) << "the settings reader";
   QMK::UnitsAndPrefix units;
   EXPECT_TRUE(GetChannelUnits(own->RecordingObject(), 0, units));
   EXPECT_EQ(units.units, u"V");
