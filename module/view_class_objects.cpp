@@ -29,6 +29,8 @@ class ViewClassNode final : public ZEBClassObject {
   ComPtr<Class> object_;
 };
 
+ViewClassNode<Neuvane::CrossCorrelationView> crossCorrelationViewClass(nullptr);
 ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
+ViewClassNode<Neuvane::PSTHView> psthViewClass(nullptr);
 
 }  // namespace

@@ -1,10 +1,20 @@
 #include "views/cross_correlation_histogram.h"
 
 #include <cmath>
+#include <initializer_list>
 
+#include "analysis/channel_queries.h"
+#include "analysis/spike_doc.h"
+#include "foundation/numeric_text.h"
+#include "framework/msg_id.h"
 #include "views/analysis_event.h"
+#include "views/analysis_tool_bar.h"
+#include "views/analysis_view.h"
+#include "views/cross_corr_paging_dialog.h"
 
 namespace Neuvane {
+
+// ---- the pane ----
 
 CrossCorrelationHistogram::CrossCorrelationHistogram(AnalysisView* view, TModule* module,
                                                      int unitKey, const UnitDisplayInfo& unit)
@@ -76,6 +86,158 @@ void CrossCorrelationHistogram::Reset() {
     lagEnd_ = domainMax;
   }
   SetBinOrigin(lagStart_);
+}
+
+// ---- the view ----
+
+namespace {
+
+using View = CrossCorrelationView;
+template <unsigned N>
+using SettingIdOf = MsgIdClass<View::kViewGuid, N>;
+
+// Steps below this width are not taken.
+constexpr double kSmallestSteppedWidth = 1e-7;
+
+}  // namespace
+
+DEFINE_RESPONSE_TABLE1(CrossCorrelationView, AnalysisView)
+EV_COMMAND(AnalysisCommand::kDecreaseBinSize, CmBinWidthDown),
+    EV_COMMAND(AnalysisCommand::kIncreaseBinSize, CmBinWidthUp),
+    EV_COMMAND(AnalysisCommand::kPagingOptions, CmPagingOptions), END_RESPONSE_TABLE;
+
+const EventTableEntry CrossCorrelationView::kEventTable[] = {
+    EventTableHeader(),
+    MessageEntry<&AnalysisView::SetBinWidth, View>(SettingIdOf<kBinWidthSetting>::GetId),
+    MessageEntry<&AnalysisView::SetPagingMode, View>(SettingIdOf<kPagingModeSetting>::GetId),
+    MessageEntry<&AnalysisView::SetBlocksPerPage, View>(SettingIdOf<kBlocksPerPageSetting>::GetId),
+    MessageEntry<&AnalysisView::SetFixedDuration, View>(SettingIdOf<kFixedDurationSetting>::GetId),
+    MessageEntry<&AnalysisView::SetSweepsPerPage, View>(SettingIdOf<kSweepsPerPageSetting>::GetId),
+    MessageEntry<&AnalysisView::SetStatisticsFlags, View>(
+        SettingIdOf<kStatisticsFlagsSetting>::GetId),
+    EventTableEnd(),
+};
+
+uint32_t CrossCorrelationView::SettingId(ViewSettingId n) {
+  switch (n) {
+    case kBinWidthSetting:
+      return SettingIdOf<kBinWidthSetting>::Id();
+    case kPagingModeSetting:
+      return SettingIdOf<kPagingModeSetting>::Id();
+    case kBlocksPerPageSetting:
+      return SettingIdOf<kBlocksPerPageSetting>::Id();
+    case kFixedDurationSetting:
+      return SettingIdOf<kFixedDurationSetting>::Id();
+    case kSweepsPerPageSetting:
+      return SettingIdOf<kSweepsPerPageSetting>::Id();
+    case kPreStimulusSetting:
+      return SettingIdOf<kPreStimulusSetting>::Id();
+    case kStatisticsFlagsSetting:
+      return SettingIdOf<kStatisticsFlagsSetting>::Id();
+  }
+  return 0;
+}
+
+CrossCorrelationView::CrossCorrelationView(TWindow* parent, IDocViewClass* viewClass,
+                                           IDocView2* hostView, IHostDocument* document,
+                                           TModule* module)
+    : AnalysisView(parent, viewClass, hostView, document, module) {
+  SetDefaults();
+  // The host's values replace the defaults; a setting it does not answer keeps its default.
+  for (ViewSettingId n : {kBinWidthSetting, kPagingModeSetting, kBlocksPerPageSetting,
+                          kFixedDurationSetting, kSweepsPerPageSetting, kStatisticsFlagsSetting})
+    PullSetting(SettingId(n));
+}
+
+CrossCorrelationView::CrossCorrelationView() { SetDefaults(); }
+
+void CrossCorrelationView::SetDefaults() {
+  xUnits_ = QMK::String(u"s");
+  paging_.extraValue = 1.0;
+}
+
+void CrossCorrelationView::OnAnalysisEvent(const AnalysisEvent& event) {
+  AnalysisView::OnAnalysisEvent(event);
+  if (event.kind != kAnalysisBlockEnd) return;
+  // Modes 0 and 1 have flushed the panes with the block's time offset already.
+  if (paging_.mode == kNoPaging || paging_.mode == kPagingByBlocks) return;
+  for (HistogramPane* pane : panes_) pane->Flush();
+}
+
+void CrossCorrelationView::CreatePane(HistogramPane** out, uint32_t unitKey,
+                                      UnitDisplayInfo* info) {
+  if (!out) return;
+  const UnitDisplayInfo unit =
+      info ? *info : UnitDisplayInfo::ForUnit(static_cast<int32_t>(unitKey));
+  *out = new CrossCorrelationHistogram(this, GetModule(), static_cast<int>(unitKey), unit);
+}
+
+void CrossCorrelationView::SendStatisticsFlags(int32_t flags) {
+  SendSetting(SettingId(kStatisticsFlagsSetting), MsgValueType::kInt32, flags);
+}
+
+void CrossCorrelationView::SendBinWidth(double width) {
+  SendSetting(SettingId(kBinWidthSetting), MsgValueType::kDouble, width);
+}
+
+void CrossCorrelationView::EnablePagingCommand(TCommandEnabler& enabler) {
+  enabler.SetText(u"Open Paging and Reference Options Dialog");
+  enabler.Enable(true);
+}
+
+void CrossCorrelationView::UpdateStatusText() {
+  if (!toolBar_) return;
+  SpikeDoc* doc = Document();
+  const QMK::String source =
+      doc ? doc->GetReferenceSourceName(doc->CurrentChannel()) : QMK::String();
+  QMK::String text(u"Reference Source: ");
+  text += source.IsEmpty() ? QMK::String(u"Not selected") : source;
+  toolBar_->StatusText().SetText(text.CStr());
+}
+
+void CrossCorrelationView::CmBinWidthDown() {
+  if (!(binWidth_ > kSmallestSteppedWidth)) return;
+  QMK::NextNiceValueDown(binWidth_);
+  SendBinWidth(binWidth_);
+}
+
+void CrossCorrelationView::CmBinWidthUp() {
+  QMK::NextNiceValueUp(binWidth_);
+  SendBinWidth(binWidth_);
+}
+
+void CrossCorrelationView::CmPagingOptions() {
+  SpikeDoc* doc = Document();
+  PagingSettings copy = paging_;
+  const int32_t channel = doc ? doc->CurrentChannel() : 0;
+  EventChannelMap channels;
+  if (doc) SpikeDoc::MapEventSourcesByName(doc->RecordingData(), channels);
+  QMK::String reference = doc ? doc->GetReferenceSourceName(channel) : QMK::String();
+  CrossCorrPagingDialog dialog(this, &copy, &reference, &channels);
+  if (dialog.Execute() == IDCANCEL) return;
+  if (doc) doc->SetReferenceSourceName(reference);
+  if (!(copy.mode == paging_.mode && copy.blocksPerPage == paging_.blocksPerPage &&
+        copy.fixedDuration == paging_.fixedDuration &&
+        copy.sweepsPerPage == paging_.sweepsPerPage && copy.extraValue == paging_.extraValue)) {
+    SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
+    SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
+    SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
+    SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
+  }
+  // The panes are rebuilt from a new analysis, whatever changed.
+  if (doc) doc->RedetectChannel(channel);
+}
+
+const EventTableEntry* CrossCorrelationView::FindTableEntry(const EventTrigger& trigger,
+                                                            void** owner) {
+  if (const EventTableEntry* entry = FindOwnTableEntry(kEventTable, trigger, this, owner))
+    return entry;
+  return AnalysisView::FindTableEntry(trigger, owner);
+}
+
+void CrossCorrelationView::ForEachTableEntry(TableEntryAction& action) {
+  ForEachEventTableEntry(kEventTable, action);
+  AnalysisView::ForEachTableEntry(action);
 }
 
 }  // namespace Neuvane
