@@ -62,22 +62,41 @@ def trains():
 
 
 def event_stream(records):
-    """(kind, block, time, unit) as the document sends them; unit -1 where there is none."""
-    events = []
+    """The seeded trains as the document stores them, replayed."""
+    spikes, stimuli, references = [], [], []
     for b, rec in enumerate(records):
-        spikes = sorted([(t, 0) for t in rec["u0"]] + [(t, 1) for t in rec["u1"]])
-        stim, ref = rec["stim"], rec["ref"]
-        i = j = 0
-        events.append((BLOCK_START, b, spikes[0][0] * DT, -1))
-        for t, unit in spikes:
-            while i < len(stim) and stim[i] <= t:
-                events.append((STIMULUS, b, stim[i] * DT, -1))
-                i += 1
-            events.append((SPIKE, b, t * DT, unit))
-            while j < len(ref) and ref[j] <= t:
-                events.append((REFERENCE, b, ref[j] * DT, -1))
-                j += 1
-        events.append((BLOCK_END, b, spikes[-1][0] * DT, -1))
+        spikes += sorted([(b, t, 0) for t in rec["u0"]] + [(b, t, 1) for t in rec["u1"]])
+        stimuli += [(b, t) for t in rec["stim"]]
+        references += [(b, t) for t in rec["ref"]]
+    return feed_view(spikes, {b: DT for b in range(RECORDS)}, stimuli, references, DT)
+
+
+def feed_view(spikes, dts, stimuli, references, event_dt):
+    """(kind, block, time, unit) as the document replays its store: spikes (record, tick,
+    unit) in position order, each record's block starting at its first spike and ending at its
+    last (times by the record's seconds per tick), the stimuli at or before a spike's position
+    before it and the reference events at or before it after it (times by event_dt)."""
+    events = []
+    i = j = 0
+    current = None
+    for g, (record, tick, unit) in enumerate(spikes):
+        dt = dts[record]
+        if record != current:
+            if g > 0:
+                last_record, last_tick, _ = spikes[g - 1]
+                events.append((BLOCK_END, last_record, last_tick * dts[last_record], -1))
+            current = record
+            events.append((BLOCK_START, record, tick * dt, -1))
+        while i < len(stimuli) and stimuli[i] <= (record, tick):
+            events.append((STIMULUS, stimuli[i][0], stimuli[i][1] * event_dt, -1))
+            i += 1
+        events.append((SPIKE, record, tick * dt, unit))
+        while j < len(references) and references[j] <= (record, tick):
+            events.append((REFERENCE, references[j][0], references[j][1] * event_dt, -1))
+            j += 1
+    if spikes:
+        last_record, last_tick, _ = spikes[-1]
+        events.append((BLOCK_END, last_record, last_tick * dts[last_record], -1))
     return events
 
 
@@ -153,29 +172,29 @@ def page_of_stimuli(events, sweeps):
     return out, pages.count
 
 
-def psth_blocks(events, blocks_per_page):
+def psth_blocks(events, blocks_per_page, units=UNITS):
     """Mode 1: every spike binned against its page's start."""
     pages = Pages(1, n=blocks_per_page)
     offset = int(np.floor(-PRE_STIMULUS / PSTH_WIDTH))
-    counted = {u: [] for u in UNITS}  # (page, d)
+    counted = {u: [] for u in units}  # (page, d)
     for kind, block, t, unit in events:
         pages.on_event(kind, block, t)
-        if kind == SPIKE:
+        if kind == SPIKE and unit in counted:
             counted[unit].append((pages.count - 1, t - pages.start_time))
     return bin_psth(counted, pages.count, offset)
 
 
-def psth_stimuli(events, sweeps):
+def psth_stimuli(events, sweeps, units=UNITS):
     """Mode 3: each stimulus followed by a spike of the unit before the next stimulus counts
     the unit's spikes of its record from its window start up to the next stimulus."""
     stim_page, page_count = page_of_stimuli(events, sweeps)
     offset = int(np.floor(-PRE_STIMULUS / PSTH_WIDTH))
-    counted = {u: [] for u in UNITS}
-    for b in range(RECORDS):
+    counted = {u: [] for u in units}
+    for b in sorted({e[1] for e in events}):
         stim = [(k, t) for k, (kind, blk, t, _) in enumerate(events) if kind == STIMULUS and blk == b]
-        for unit in UNITS:
+        for unit in units:
             spikes = np.array([(k, t) for k, (kind, blk, t, u) in enumerate(events)
-                               if kind == SPIKE and blk == b and u == unit])
+                               if kind == SPIKE and blk == b and u == unit]).reshape(-1, 2)
             pos, times = spikes[:, 0], spikes[:, 1]
             for m, (k, s) in enumerate(stim):
                 nxt = stim[m + 1][0] if m + 1 < len(stim) else len(events)
@@ -201,7 +220,7 @@ def bin_psth(counted, page_count, offset):
     return result
 
 
-def crosscorr(events, mode, n=1, duration=1.0):
+def crosscorr(events, mode, n=1, duration=1.0, units=UNITS):
     """Segments of the stream between flushes (block ends, and new pages, which count what is
     pending into themselves); every pair of a segment with its lag in the window."""
     pages = Pages(mode, n=n, duration=duration)
@@ -215,18 +234,18 @@ def crosscorr(events, mode, n=1, duration=1.0):
                 segments.append(current)
                 current = None
         if current is None:
-            current = [pages.count - 1, {u: [] for u in UNITS}, [], False]
+            current = [pages.count - 1, {u: [] for u in units}, [], False]
         p = (t + pages.offset) - pages.start_time
-        if kind == SPIKE:
+        if kind == SPIKE and unit in current[1]:
             current[1][unit].append(p)
         elif kind == REFERENCE:
             current[2].append(p)
     if current is not None:
         segments.append(current)  # pending at the end: never flushed, never complete
-    counted = {u: [[] for _ in range(pages.count)] for u in UNITS}
+    counted = {u: [[] for _ in range(pages.count)] for u in units}
     for page, targets, refs, closed_by_page in segments:
         r = np.array(refs, dtype=np.float64)
-        for unit in UNITS:
+        for unit in units:
             x = np.array(targets[unit], dtype=np.float64)
             if r.size == 0 or x.size == 0:
                 continue
@@ -240,7 +259,7 @@ def crosscorr(events, mode, n=1, duration=1.0):
                 target_page = page if complete[i] or not closed_by_page else page + 1
                 counted[unit][target_page].extend(lag[i][keep[i]].tolist())
     result = {}
-    for unit in UNITS:
+    for unit in units:
         pages_out = []
         for p in range(pages.count):
             lag = np.array(counted[unit][p], dtype=np.float64)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,16 +88,24 @@ class StimulusViewOverHost : public SyntheticAnalysis {
   static uint32_t ViewTypeId() { return MsgIdClass<View::kViewGuid, 1>::Id(); }
 
   void Open(int width = 602, int height = 400) {
-    ASSERT_EQ(zeb::OpenView(document.Get(), ViewTypeId()), S_OK);
-    const std::vector<HWND> frames = zeb::ViewFrames(document.Get());
-    ASSERT_FALSE(frames.empty());
-    view = dynamic_cast<View*>(GetWindowPtr(GetWindow(frames.back(), GW_CHILD)));
+    view = OpenViewOf<View>(width, height);
     ASSERT_NE(view, nullptr);
+  }
+  // OpenViewOf(): a view of class V opened through the host, its client area width x height;
+  // null when the host opened none.
+  template <class V>
+  V* OpenViewOf(int width = 602, int height = 400) {
+    if (zeb::OpenView(document.Get(), MsgIdClass<V::kViewGuid, 1>::Id()) != S_OK) return nullptr;
+    const std::vector<HWND> frames = zeb::ViewFrames(document.Get());
+    if (frames.empty()) return nullptr;
+    V* opened = dynamic_cast<V*>(GetWindowPtr(GetWindow(frames.back(), GW_CHILD)));
+    if (!opened) return nullptr;
     RECT window{}, client{};
-    GetWindowRect(view->GetHandle(), &window);
-    GetClientRect(view->GetHandle(), &client);
-    view->MoveWindow(0, 0, width + (window.right - window.left) - client.right,
-                     height + (window.bottom - window.top) - client.bottom, true);
+    GetWindowRect(opened->GetHandle(), &window);
+    GetClientRect(opened->GetHandle(), &client);
+    opened->MoveWindow(0, 0, width + (window.right - window.left) - client.right,
+                       height + (window.bottom - window.top) - client.bottom, true);
+    return opened;
   }
   void Reopen() {
     zeb::CloseViews(document.Get());
@@ -109,12 +118,12 @@ class StimulusViewOverHost : public SyntheticAnalysis {
     view->EvCommandEnable(enabler);
     return {enabler.GetEnabled(), enabler.GetText()};
   }
-  // Runs command id with person working the dialog it opens.
-  void CommandWithDialog(int id, std::function<void(HWND)> person) {
+  // Runs command id (of the view, or of another one) with person working the dialog it opens.
+  void CommandWithDialog(int id, std::function<void(HWND)> person, TWindow* target = nullptr) {
     platform::UiScript script;
     script.dialog = [&](const platform::DialogRequest& request) { person(request.dialog); };
     platform::ScopedUiScript scoped(script);
-    Command(id);
+    SendMessageW((target ? target : view)->GetHandle(), WM_COMMAND, static_cast<WPARAM>(id), 0);
   }
 
   // The settings of the view's message class it sent, oldest first: (n, value as a double).
