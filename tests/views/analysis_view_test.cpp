@@ -29,6 +29,7 @@
 #include "resources/module_dialogs.h"
 #include "resources/view_resources.h"
 #include "tests/analysis/spike_doc_test_support.h"
+#include "tests/views/amplitude_view_class.h"
 #include "views/histogram_pane.h"
 
 namespace {
@@ -37,37 +38,13 @@ using Neuvane::AmplitudeHistogramView;
 using Neuvane::HistogramPane;
 namespace command = Neuvane::AnalysisCommand;
 
-constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
-using AmplitudeClass = ZEBOwlDocViewClass<ZEBOwlDocView<AmplitudeHistogramView>>;
-
-HMODULE ProgramModule() {
-  return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&ProgramModule));
-}
-
-// The view class as the module registers it, once for the process, with the module's
-// dialogs, menus and bitmaps under this program's handle.
-void RegisterViewClass() {
-  static const bool registered = [] {
-    RegisterModuleDialogs(ProgramModule());
-    RegisterViewResources(ProgramModule());
-    static TModule module(nullptr, ProgramModule(), false);
-    auto* made = new AmplitudeClass(&module, &kViewCategory, 1, nullptr);
-    made->AddRef();  // kept for the process, as the module keeps its classes
-    ComPtr<IZEBObjectFactory> factory;
-    zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
-    factory->RegisterClassObject(static_cast<IDocViewClass*>(made));
-    return true;
-  }();
-  (void)registered;
-}
-
-uint32_t ViewTypeId() { return MsgIdClass<AmplitudeHistogramView::kViewGuid, 1>::Id(); }
+uint32_t ViewTypeId() { return neuvane_test::AmplitudeViewTypeId(); }
 
 class AmplitudeViewOverHost : public neuvane_test::SyntheticAnalysis {
  protected:
   void SetUp() override {
     SyntheticAnalysis::SetUp();
-    RegisterViewClass();
+    neuvane_test::RegisterAmplitudeViewClass();
     zeb::ForgetKeptSettings();
     zeb::ClearRoutedMessages();
     platform::ResetClipboard();
