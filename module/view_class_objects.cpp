@@ -29,8 +29,10 @@ class ViewClassNode final : public ZEBClassObject {
   ComPtr<Class> object_;
 };
 
-ViewClassNode<Neuvane::CrossCorrelationView> crossCorrelationViewClass(nullptr);
-ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
+// The list hands the newest node over first: defined in the reverse of the registration order
+// (Cross-correlation, Amplitude, PSTH).
 ViewClassNode<Neuvane::PSTHView> psthViewClass(nullptr);
+ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
+ViewClassNode<Neuvane::CrossCorrelationView> crossCorrelationViewClass(nullptr);
 
 }  // namespace

@@ -220,6 +220,7 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     commands.Reset();
     Kymora::ViewPictureOptions options;
     options.folder = folder.string();
+    options.view = "amplitude";
     const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
     EXPECT_TRUE(report.Ok()) << report.error;
     EXPECT_EQ(report.views, std::vector<std::string>{"amplitude"});

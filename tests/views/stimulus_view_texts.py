@@ -2,8 +2,8 @@
 """Writes the texts the PSTH and Cross-correlation views copy (every pane's export: the unit's
 name, the x units and pages, a row per bin) for trains as an analysis document stores them,
 with NumPy's counts (psth_crosscorr_fixtures.py): the PSTH paged by stimulus events with a
-number of sweeps per page, the Cross-correlation by a fixed duration, each at its view's
-default bin width and window.
+number of sweeps per page, the Cross-correlation in paging mode 0 or 2 (a fixed duration),
+each at its view's default bin width and window.
 
 The trains file holds lines of tab-separated fields:
   dt RECORD SECONDS       a record's seconds per tick (spike times)
@@ -12,11 +12,10 @@ The trains file holds lines of tab-separated fields:
   spike RECORD TICK UNIT  in position order
   stimulus RECORD TICK
   reference RECORD TICK
-  psth SWEEPS             the PSTH's sweeps per page
-  crosscorr DURATION      the Cross-correlation's page duration
 
-  stimulus_view_texts.py TRAINS PSTH_TEXT CROSSCORR_TEXT          writes both texts
-  stimulus_view_texts.py --check TRAINS PSTH_TEXT CROSSCORR_TEXT  fails on any difference"""
+  stimulus_view_texts.py [--check] TRAINS SWEEPS MODE DURATION PSTH_TEXT CROSSCORR_TEXT
+writes both texts (SWEEPS: the PSTH's sweeps per page; MODE and DURATION: the
+Cross-correlation's paging); with --check it fails on any difference instead."""
 import math
 import os
 import sys
@@ -42,10 +41,6 @@ def read_trains(path):
                 trains["stimuli"].append((int(fields[1]), int(fields[2])))
             elif kind == "reference":
                 trains["references"].append((int(fields[1]), int(fields[2])))
-            elif kind == "psth":
-                trains["sweeps"] = int(fields[1])
-            elif kind == "crosscorr":
-                trains["duration"] = float(fields[1])
     return trains
 
 
@@ -68,12 +63,12 @@ def export_text(units, result, grid_start, width):
     return "".join(out)
 
 
-def render(trains):
+def render(trains, sweeps, mode, duration):
     events = fx.feed_view(trains["spikes"], trains["dt"], trains["stimuli"],
                           trains["references"], trains["eventdt"])
     ids = [unit for unit, _ in trains["units"]]
-    psth = fx.psth_stimuli(events, trains["sweeps"], units=ids)
-    cross = fx.crosscorr(events, 2, duration=trains["duration"], units=ids)
+    psth = fx.psth_stimuli(events, sweeps, units=ids)
+    cross = fx.crosscorr(events, mode, duration=duration, units=ids)
     psth_start = math.floor(-fx.PRE_STIMULUS / fx.PSTH_WIDTH) * fx.PSTH_WIDTH
     return (export_text(trains["units"], psth, psth_start, fx.PSTH_WIDTH),
             export_text(trains["units"], cross, fx.LAG_START, fx.CC_WIDTH))
@@ -84,11 +79,11 @@ def main():
     check = bool(args) and args[0] == "--check"
     if check:
         args = args[1:]
-    if len(args) != 3:
+    if len(args) != 6 or int(args[2]) not in (0, 2):
         print(__doc__, file=sys.stderr)
         return 2
-    texts = render(read_trains(args[0]))
-    for path, text in zip(args[1:], texts):
+    texts = render(read_trains(args[0]), int(args[1]), int(args[2]), float(args[3]))
+    for path, text in zip(args[4:], texts):
         if check:
             with open(path, encoding="utf-8") as f:
                 if f.read() != text:

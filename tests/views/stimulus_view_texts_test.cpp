@@ -28,7 +28,7 @@ using Neuvane::PSTHView;
 namespace command = Neuvane::AnalysisCommand;
 namespace id = DialogId;
 
-constexpr int kSweepsPerPage = 2;
+// As the CTest check of the fixtures runs the script.
 constexpr char16_t kSweepsText[] = u"2";
 constexpr char16_t kDurationText[] = u"0.5";
 constexpr char16_t kReference[] = u"Neuvane (Unit 1)";
@@ -92,7 +92,6 @@ class StimulusViewTexts : public neuvane_test::StimulusViewOverHost<PSTHView> {
       out += "stimulus\t" + std::to_string(p.record) + "\t" + std::to_string(p.tick) + "\n";
     for (const TickPosition& p : data.ReferencePositions())
       out += "reference\t" + std::to_string(p.record) + "\t" + std::to_string(p.tick) + "\n";
-    out += "psth\t" + std::to_string(kSweepsPerPage) + "\ncrosscorr\t0.5\n";
     return out;
   }
 };
@@ -132,8 +131,8 @@ TEST_F(StimulusViewTexts, BothViewsCopyNumPysCountsOfTheTrainsTheDocumentStores)
     ADD_FAILURE() << "wrote " << trainsPath << "; run stimulus_view_texts.py on it";
   }
   EXPECT_EQ(trains, ReadFile(trainsPath)) << "the document's trains changed";
-  EXPECT_EQ(CopyText(*view), ReadFile(Fixture("synthetic_psth.txt")));
-  EXPECT_EQ(CopyText(*cross), ReadFile(Fixture("synthetic_crosscorr.txt")));
+  EXPECT_EQ(CopyText(*view), ReadFile(Fixture("synthetic_psth_2_sweeps.txt")));
+  EXPECT_EQ(CopyText(*cross), ReadFile(Fixture("synthetic_crosscorr_half_seconds.txt")));
 }
 
 }  // namespace
