@@ -33,25 +33,29 @@ inline HMODULE ViewsProgramModule() {
 // RegisterStimulusViewClasses(): the PSTH and Cross-correlation view classes, once for the
 // process, with the module's dialogs, menus and bitmaps under this program's handle.
 inline void RegisterStimulusViewClasses() {
-  static const bool registered = [] {
+  using PsthClass = ZEBOwlDocViewClass<ZEBOwlDocView<Neuvane::PSTHView>>;
+  using CrossClass = ZEBOwlDocViewClass<ZEBOwlDocView<Neuvane::CrossCorrelationView>>;
+  static constexpr GUID kCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
+  struct Classes {
+    PsthClass* psth;
+    CrossClass* cross;
+  };
+  // Kept reachable for the process, as the module keeps its classes.
+  static const Classes classes = [] {
     RegisterModuleDialogs(ViewsProgramModule());
     RegisterViewResources(ViewsProgramModule());
     static TModule module(nullptr, ViewsProgramModule(), false);
-    static const GUID category = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
+    Classes made{new PsthClass(&module, &kCategory, 1, nullptr),
+                 new CrossClass(&module, &kCategory, 1, nullptr)};
+    made.psth->AddRef();
+    made.cross->AddRef();
     ComPtr<IZEBObjectFactory> factory;
     zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
-    auto* psth = new ZEBOwlDocViewClass<ZEBOwlDocView<Neuvane::PSTHView>>(&module, &category, 1,
-                                                                          nullptr);
-    auto* cross = new ZEBOwlDocViewClass<ZEBOwlDocView<Neuvane::CrossCorrelationView>>(
-        &module, &category, 1, nullptr);
-    // Kept for the process, as the module keeps its classes.
-    psth->AddRef();
-    cross->AddRef();
-    factory->RegisterClassObject(static_cast<IDocViewClass*>(psth));
-    factory->RegisterClassObject(static_cast<IDocViewClass*>(cross));
-    return true;
+    factory->RegisterClassObject(static_cast<IDocViewClass*>(made.psth));
+    factory->RegisterClassObject(static_cast<IDocViewClass*>(made.cross));
+    return made;
   }();
-  (void)registered;
+  (void)classes;
 }
 
 // The detector of the synthetic recording's 5 V stimulus pulses on channel 2.
