@@ -6,18 +6,37 @@
 #include "platform/owl/window.h"
 
 namespace Neuvane {
+namespace {
+
+HMODULE OwnInstance() {
+  static const HMODULE module =
+      platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&OwnInstance));
+  return module;
+}
+
+}  // namespace
 
 QMK::String DocumentText(unsigned id) {
-  static const HMODULE module =
-      platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&DocumentText));
   QMK::String text;
-  LoadResourceString(&text, module, id, true);
+  LoadResourceString(&text, OwnInstance(), id, true);
   return text;
 }
 
-HWND ApplicationWindow() {
+TModule* ModuleObject() {
+  const HMODULE instance = OwnInstance();
+  if (!instance) return nullptr;
+  if (TModule* listed = platform::GetModuleForInstance(instance)) return listed;
+  static TModule module(u"Neuvane", instance, false);
+  return &module;
+}
+
+TWindow* MainWindow() {
   const TApplication* application = platform::GetApplicationObject();
-  const TWindow* window = application ? application->GetMainWindow() : nullptr;
+  return application ? application->GetMainWindow() : nullptr;
+}
+
+HWND ApplicationWindow() {
+  const TWindow* window = MainWindow();
   return window ? window->GetHandle() : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "analysis/document_texts.h"
 #include "foundation/numeric_text.h"
 #include "foundation/resource_string.h"
 #include "framework/host_data_helpers.h"
@@ -21,14 +22,6 @@ HINSTANCE OwnInstance() {
   return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&OwnInstance));
 }
 
-// The window library's object for this module: the one listed for its instance, else one of
-// our own that lives as long as the module.
-TModule* OwnModule() {
-  if (TModule* listed = platform::GetModuleForInstance(OwnInstance())) return listed;
-  static TModule module(u"Neuvane", OwnInstance(), false);
-  return &module;
-}
-
 QMK::String ModuleText(unsigned id) {
   QMK::String text;
   LoadResourceString(&text, OwnInstance(), id, true);
@@ -44,8 +37,8 @@ DEFINE_RESPONSE_TABLE1(SettingsDialogEx, QMK::DialogBase)
 END_RESPONSE_TABLE;
 
 SettingsDialogEx::SettingsDialogEx(TWindow* parent, IKymoDataDocument* document)
-    : TWindow(parent, nullptr, OwnModule()),
-      QMK::DialogBase(parent, ResourceId::kSettingsDialog, OwnModule()),
+    : TWindow(parent, nullptr, ModuleObject()),
+      QMK::DialogBase(parent, ResourceId::kSettingsDialog, ModuleObject()),
       dataDocument(document),
       thresholdEdit(new DoubleEdit(this, kThreshold, -DBL_MAX, DBL_MAX)),
       pretriggerEdit(new DoubleEdit(this, kPretrigger, 0, 100000)),

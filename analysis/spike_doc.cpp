@@ -3,6 +3,8 @@
 // settings handed to the host, data-pad notification).
 #include "analysis/spike_doc.h"
 
+#include <iterator>
+
 #include "framework/event_table.h"
 #include "framework/message_handler.h"
 #include "framework/msg_id.h"
@@ -22,47 +24,83 @@ ComPtr<IOnlineDataSource> OnlineSourceOf(IRecordingObject* recording) {
 
 namespace {
 
-// The Clear Analysis and Analyze commands.
-using ClearAnalysisCommandId = MsgIdClass<SpikeDocGUID, 12>;
-using AnalyzeCommandId = MsgIdClass<SpikeDocGUID, 13>;
+namespace Cmd = SpikeDocCommand;
+template <unsigned Index>
+constexpr EventIdGetter Command = &SpikeDocCommandId<Index>::GetId;
 
 // The recording document's notifications and the analysis manager's.
 template <unsigned Index>
-using RecordingNotice = MsgIdClass<kHostCalcMessageClass, Index>;
+constexpr EventIdGetter RecordingNotification = &MsgIdClass<kHostCalcMessageClass, Index>::GetId;
 template <unsigned Index>
-using ManagerNotice = MsgIdClass<kAnalysisManagerMessageClass, Index>;
-using DocumentReadyId = FixedMsgIdClass<0x80000000u>;
+constexpr EventIdGetter ManagerNotification =
+    &MsgIdClass<kAnalysisManagerMessageClass, Index>::GetId;
+constexpr EventIdGetter DocumentReady = &FixedMsgIdClass<0x80000000u>::GetId;
 using Client = AnalysisManager::AnalysisClientBase<SpikeDoc>;
+using EventSelectedHandler = void (SpikeDoc::*)(uint64_t, uint64_t, uint64_t, uint64_t, int32_t,
+                                                uint64_t, uint64_t, uint64_t, uint64_t);
 
 }  // namespace
 
+// Header, 52 entries, end. A search takes the first entry of its type with the id, and no id
+// occurs twice with one type, so the order is the one the entries were always listed in.
 const EventTableEntry SpikeDoc::kEventTable[] = {
     EventTableHeader(),
     MessageEntry<&SpikeDoc::OnClearAnalysisMessage>(ClearAnalysisMsgId::GetId),
     MessageEntry<&SpikeDoc::OnAnalyzeMessage>(AnalyzeMsgId::GetId),
-    ExecuteEntry<&SpikeDoc::OnClearAnalysisCommand>(ClearAnalysisCommandId::GetId),
-    ExecuteEntry<&SpikeDoc::OnAnalyzeCommand>(AnalyzeCommandId::GetId),
-    UpdateEntry<&SpikeDoc::UpdateAnalyzeCommand>(AnalyzeCommandId::GetId),
-    ObserverEntry<&SpikeDoc::OnDocumentReady>(DocumentReadyId::GetId),
-    ObserverEntry<&SpikeDoc::OnRecordingNotice>(RecordingNotice<4>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeRequested>(RecordingNotice<13>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotice<14>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeAt>(RecordingNotice<15>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeFinished>(RecordingNotice<16>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeAt>(RecordingNotice<17>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeFinished>(RecordingNotice<18>::GetId),
-    ObserverEntry<&SpikeDoc::OnChannelDataChange>(RecordingNotice<19>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotice<20>::GetId),
-    ObserverEntry<&SpikeDoc::OnChannelDataChange>(RecordingNotice<21>::GetId),
-    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotice<22>::GetId),
-    ObserverEntry<&SpikeDoc::OnChannelChanged>(RecordingNotice<6>::GetId),
+    ExecuteEntry<&SpikeDoc::OpenAutocorrelationView>(Command<Cmd::kAutocorrelationView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kAutocorrelationView>),
+    ExecuteEntry<&SpikeDoc::OpenCrossCorrelationView>(Command<Cmd::kCrossCorrelationView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kCrossCorrelationView>),
+    ExecuteEntry<&SpikeDoc::OpenIntervalView>(Command<Cmd::kIntervalView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kIntervalView>),
+    ExecuteEntry<&SpikeDoc::OpenAmplitudeView>(Command<Cmd::kAmplitudeView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kAmplitudeView>),
+    ExecuteEntry<&SpikeDoc::OpenRateMeterView>(Command<Cmd::kRateMeterView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kRateMeterView>),
+    ExecuteEntry<&SpikeDoc::OpenPsthView>(Command<Cmd::kPsthView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kPsthView>),
+    ExecuteEntry<&SpikeDoc::ExportNeuroExplorer>(Command<Cmd::kExportNex>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kExportNex>),
+    ExecuteEntry<&SpikeDoc::ShowHelp>(Command<Cmd::kHelp>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kHelp>),
+    ExecuteEntry<&SpikeDoc::OnClearAnalysisCommand>(Command<Cmd::kClearAnalysis>),
+    UpdateEntry<&SpikeDoc::UpdateClearAnalysisCommand>(Command<Cmd::kClearAnalysis>),
+    ExecuteEntry<&SpikeDoc::OnAnalyzeCommand>(Command<Cmd::kAnalyze>),
+    UpdateEntry<&SpikeDoc::UpdateAnalyzeCommand>(Command<Cmd::kAnalyze>),
+    ExecuteEntry<&SpikeDoc::ReselectAnalyzedData>(Command<Cmd::kReselect>),
+    UpdateEntry<&SpikeDoc::UpdateReselectCommand>(Command<Cmd::kReselect>),
+    ObserverEntry<static_cast<EventSelectedHandler>(&SpikeDoc::OnHostEventSelected)>(
+        RecordingNotification<44>),
+    ExecuteEntry<&SpikeDoc::OpenDiscriminatorView>(Command<Cmd::kDiscriminatorView>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kDiscriminatorView>),
+    ExecuteEntry<&SpikeDoc::ShowSettings>(Command<Cmd::kSettings>),
+    UpdateEntry<&SpikeDoc::UpdateSettingsCommand>(Command<Cmd::kSettings>),
+    ExecuteEntry<&SpikeDoc::ToggleSpikeMarkers>(Command<Cmd::kSpikeMarkers>),
+    UpdateEntry<&SpikeDoc::UpdateSpikeMarkersCommand>(Command<Cmd::kSpikeMarkers>),
+    ExecuteEntry<&SpikeDoc::ToggleAnalyzeWhileSampling>(Command<Cmd::kAnalyzeWhileSampling>),
+    UpdateEntry<&SpikeDoc::UpdateAnalyzeWhileSamplingCommand>(Command<Cmd::kAnalyzeWhileSampling>),
+    UpdateEntry<&SpikeDoc::EnableCommand>(Command<Cmd::kViewsMenu>),
+    SubmenuBuildEntry<&SpikeDoc::BuildWindowsMenu>(Command<Cmd::kViewsMenu>),
+    SubmenuItemEntry<&SpikeDoc::OnWindowsMenuItem>(Command<Cmd::kViewsMenu>),
+    ObserverEntry<&SpikeDoc::OnDocumentReady>(DocumentReady),
+    ObserverEntry<&SpikeDoc::OnRecordingNotice>(RecordingNotification<4>),
+    ObserverEntry<&SpikeDoc::OnDataChangeRequested>(RecordingNotification<13>),
+    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotification<14>),
+    ObserverEntry<&SpikeDoc::OnDataChangeAt>(RecordingNotification<15>),
+    ObserverEntry<&SpikeDoc::OnDataChangeFinished>(RecordingNotification<16>),
+    ObserverEntry<&SpikeDoc::OnDataChangeAt>(RecordingNotification<17>),
+    ObserverEntry<&SpikeDoc::OnDataChangeFinished>(RecordingNotification<18>),
+    ObserverEntry<&SpikeDoc::OnChannelDataChange>(RecordingNotification<19>),
+    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotification<20>),
+    ObserverEntry<&SpikeDoc::OnChannelDataChange>(RecordingNotification<21>),
+    ObserverEntry<&SpikeDoc::OnDataChangeDone>(RecordingNotification<22>),
+    ObserverEntry<&SpikeDoc::OnChannelChanged>(RecordingNotification<6>),
     // Through the client's operations, so that the document's own answer them.
-    ObserverEntry<&Client::OnReportAnalyzedRange, SpikeDoc>(ManagerNotice<7>::GetId),
-    ObserverEntry<&Client::OnClearAnalysis, SpikeDoc>(ManagerNotice<5>::GetId),
-    ObserverEntry<&Client::OnRestoreAnalysis, SpikeDoc>(ManagerNotice<6>::GetId),
+    ObserverEntry<&Client::OnReportAnalyzedRange, SpikeDoc>(ManagerNotification<7>),
+    ObserverEntry<&Client::OnClearAnalysis, SpikeDoc>(ManagerNotification<5>),
+    ObserverEntry<&Client::OnRestoreAnalysis, SpikeDoc>(ManagerNotification<6>),
     EventTableEnd(),
 };
-
 SpikeDoc::SpikeDoc(IUnknown* hostObject, ICustomDocClass* documentClass, uint32_t flags)
     : KymoChildDocument(nullptr, hostObject, documentClass, flags) {
   // Held while the host is given the sink: a host that takes and drops a reference must not
@@ -100,8 +138,6 @@ SpikeDoc::~SpikeDoc() {
   }
 }
 
-void SpikeDoc::RegisterCommands(ClassMessageHandlerRecord&) {}
-
 HRESULT SpikeDoc::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
@@ -128,6 +164,7 @@ HRESULT SpikeDoc::Close() {
 }
 
 const EventTableEntry* SpikeDoc::FindTableEntry(const EventTrigger& trigger, void** owner) {
+  static_assert(std::size(kEventTable) == 54, "header, 52 entries and end");
   return FindOwnTableEntry(kEventTable, trigger, this, owner);
 }
 

@@ -188,6 +188,46 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // it has none or gives none.
   QMK::String GetDocumentName();
 
+  // ---- commands, menus and tool bar (spike_doc_commands.cpp) ----
+
+  // EnableCommand(): the update of commands that are always enabled.
+  void EnableCommand(ICommandUI* ui);
+  // The view commands ask the host to open a view of their class over the document; the
+  // Rate Meter's then analyses the current channel.
+  void OpenDiscriminatorView();
+  void OpenAmplitudeView();
+  void OpenIntervalView();
+  void OpenRateMeterView();
+  void OpenPsthView();
+  void OpenAutocorrelationView();
+  void OpenCrossCorrelationView();
+  // BuildWindowsMenu(): the Windows drop-down's six views, in place of what the menu held.
+  HRESULT BuildWindowsMenu(void* menu, uint64_t unused);
+  // OnWindowsMenuItem(): the view of a drop-down item; 0, whatever the index.
+  HRESULT OnWindowsMenuItem(void* unused, uint32_t index);
+  // ShowSettings(): the settings dialog over the current channel; OK with a change (or on a
+  // channel not analysed) stores the edited record, makes its channel current and analyses.
+  void ShowSettings();
+  // UpdateSettingsCommand(): enabled unless sampling.
+  void UpdateSettingsCommand(ICommandUI* ui);
+  // ExportNeuroExplorer(): the save dialog, then the export to the file chosen; an export
+  // that fails tells the user why.
+  void ExportNeuroExplorer();
+  void ToggleSpikeMarkers();
+  void UpdateSpikeMarkersCommand(ICommandUI* ui);
+  void ToggleAnalyzeWhileSampling();
+  // UpdateAnalyzeWhileSamplingCommand(): enabled unless sampling, checked when on.
+  void UpdateAnalyzeWhileSamplingCommand(ICommandUI* ui);
+  // UpdateClearAnalysisCommand(), UpdateReselectCommand(): enabled for an analysed current
+  // channel whose range is not empty.
+  void UpdateClearAnalysisCommand(ICommandUI* ui);
+  void UpdateReselectCommand(ICommandUI* ui);
+  // ReselectAnalyzedData(): the current channel's analysed range becomes the host's selection
+  // again.
+  void ReselectAnalyzedData();
+  // ShowHelp(): the document site opens the module's help file.
+  void ShowHelp();
+
   // ---- analysis driver ----
 
   // The Analyze and Clear Analysis commands send the document's own messages, which come
@@ -272,6 +312,10 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // OnHostEventSelected(): a spike event selected in the host's view selects its spike,
   // without a comment; anything else changes nothing.
   void OnHostEventSelected(IUnknown* event);
+  // The recording's notification of a selected event (44): the event is the first value
+  // (sdk/recording_notifications.h); the others are not read.
+  void OnHostEventSelected(uint64_t event, uint64_t, uint64_t, uint64_t, int32_t, uint64_t,
+                           uint64_t, uint64_t, uint64_t);
   // SetSelectedSpike(): selects stored spike index and shows its position in the host's
   // views; false, the selection kept, for an index past the stored spikes.
   bool SetSelectedSpike(uint32_t index, bool showComment);
@@ -358,6 +402,8 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   static const EventTableEntry kEventTable[];
 
   ChannelRef ResolveSource(const QMK::String& name);
+  // RequestView(): the host's open-view request for a view class's type id.
+  void RequestView(uint32_t viewTypeId);
   // The recording data's calculation service, or null.
   ComPtr<IChannelCalculationService> CalculationService() const;
   // ChannelOf(): the channel object of a reference, or null.

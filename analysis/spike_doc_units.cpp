@@ -98,6 +98,11 @@ void SpikeDoc::OnHostEventSelected(IUnknown* event) {
   if (i >= 0) SetSelectedSpike(static_cast<uint32_t>(i), false);
 }
 
+void SpikeDoc::OnHostEventSelected(uint64_t event, uint64_t, uint64_t, uint64_t, int32_t, uint64_t,
+                                   uint64_t, uint64_t, uint64_t) {
+  OnHostEventSelected(reinterpret_cast<IUnknown*>(static_cast<uintptr_t>(event)));
+}
+
 bool SpikeDoc::SelectSpike(int32_t index, std::vector<double>& xs, std::vector<double>& ys) {
   // A negative index is no stored spike: it stays one past the end as uint32 would not.
   const bool ok = index >= 0 && SetSelectedSpike(static_cast<uint32_t>(index), true);

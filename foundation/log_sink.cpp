@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <string>
 
 namespace QMK {
@@ -12,9 +13,12 @@ struct SinkState {
   std::function<void(std::string_view)> sink;
 };
 
-// Never destroyed: errors may still be logged while static objects are torn down.
+// Never destroyed: errors may still be logged while static objects are torn down. Made in
+// static storage, not on the heap, so that a module unloaded after it logged leaves no block
+// behind that nothing points at any more.
 SinkState& State() {
-  static SinkState* state = new SinkState;
+  alignas(SinkState) static unsigned char storage[sizeof(SinkState)];
+  static SinkState* state = new (storage) SinkState;
   return *state;
 }
 

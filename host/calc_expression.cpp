@@ -153,4 +153,15 @@ class Parser {
 
 CalcExpression ParseCalcExpression(std::string_view text) { return Parser(text).Parse(); }
 
+std::vector<int> ChannelsOfExpression(std::string_view text) {
+  std::vector<int> channels;
+  if (text.empty()) return channels;
+  try {
+    for (const CalcArgument& argument : ParseCalcExpression(text).arguments)
+      if (argument.kind == CalcArgument::Kind::kChannel) channels.push_back(argument.channel - 1);
+  } catch (const CalcExpressionError&) {
+  }
+  return channels;
+}
+
 }  // namespace Kymora

@@ -46,4 +46,8 @@ inline constexpr size_t kMaxExpressionArguments = 256;
 // digits, '_' and inner blanks, or any text in double quotes (a quote inside written twice).
 CalcExpression ParseCalcExpression(std::string_view text);
 
+// ChannelsOfExpression(): the recorded channels (from 0) a text's arguments name, in order;
+// none for text that is no expression.
+std::vector<int> ChannelsOfExpression(std::string_view text);
+
 }  // namespace Kymora

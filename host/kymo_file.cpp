@@ -46,6 +46,7 @@ CREATE TABLE display_links (source_kind INTEGER NOT NULL, source_index INTEGER N
                             reserved INTEGER NOT NULL,
                             PRIMARY KEY (source_kind, source_index, position));
 CREATE TABLE module_streams (class_id TEXT PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE module_calculations (calc INTEGER PRIMARY KEY, requested_name TEXT);
 )";
 
 // Samples go in parts of at most this many, so that no blob comes near SQLite's limit.
@@ -204,6 +205,19 @@ class KymoWriter {
         link.Bind(4, int64_t{record.target.kind}).Bind(5, int64_t{record.target.index});
         link.Bind(6, int64_t{record.linkType}).Bind(7, int64_t{record.reserved}).Run();
       }
+    }
+    // Which calculations modules made: they make them again when the file is opened, and
+    // get these back instead of a second set.
+    SqliteStatement made(db_,
+                         "INSERT INTO module_calculations (calc, requested_name) VALUES (?, ?)");
+    for (const auto& [c, requested] : data.ModuleMadeCalculations()) {
+      if (!engine.IsCalculation(c)) continue;
+      made.Bind(1, int64_t{c});
+      if (requested)
+        made.Bind(2, std::string_view(*requested));
+      else
+        made.BindNull(2);
+      made.Run();
     }
   }
 
@@ -399,6 +413,25 @@ class KymoReader {
         warnings_.push_back("a display link of calculated channel " + std::to_string(source.index) +
                             " could not be made again");
     }
+    // Files written before modules' calculations were told apart have no such table: their
+    // modules make a set of their own beside the restored one.
+    if (!HasTable("module_calculations")) return;
+    RecordingData::ModuleCalculations made;
+    SqliteStatement rows(db_, "SELECT calc, requested_name FROM module_calculations ORDER BY calc");
+    while (rows.Step()) {
+      const int64_t calc = rows.Int(0);
+      if (calc < 0 || calc >= engine.CalculationCount() || !engine.IsCalculation(static_cast<int>(calc)))
+        Damaged("a module's calculated channel it does not have");
+      made[static_cast<int>(calc)] =
+          rows.IsNull(1) ? std::nullopt : std::optional<std::string>(rows.Text(1));
+    }
+    document.Object().Data().OfferRestoredCalculations(made);
+  }
+
+  bool HasTable(const char* name) {
+    SqliteStatement row(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    row.Bind(1, std::string_view(name));
+    return row.Step();
   }
 
   RecordingDocument::StreamMap ReadModuleStreams() {
@@ -573,6 +606,7 @@ KymoOpened OpenKymoFile(const std::string& path) {
     }
     // Loaded and told: now the documents may register and restore what they loaded.
     document->AnnounceReady();
+    document->Object().Data().WithdrawRestoredCalculations();
     guard.document = nullptr;
     return opened;
   } catch (const SqliteError& error) {

@@ -2,7 +2,9 @@
 // of copying them (the file with its path, relative to the .kymo where it can be, its size and
 // header checksum; or the synthetic recording's options), and holds the host's overlay of
 // replaced and added samples, channels and records, the calculated channels with their display
-// links, and every module document's settings stream keyed by its persist class id. A save
+// links (and which of them modules made, so that a module making its calculations again after
+// the opening gets these back), and every module document's settings stream keyed by its
+// persist class id. A save
 // writes a new database beside the old file in one transaction and puts it in place only when
 // complete (platform/win32/atomic_file.h): a failed or interrupted save leaves the old file.
 //
@@ -44,7 +46,9 @@ struct KymoOpened {
 // again and the overlay applied, the calculated channels made again (their functions must be
 // registered, the modules loaded), a module document per registered document class attached,
 // each handed its stream through Load, then told that the document is loaded and that it is
-// ready (the ready message, after which a module restores what it loaded). Throws
+// ready (the ready message, after which a module restores what it loaded). Until then the
+// calculated channels its modules had made are offered back to them
+// (RecordingData::OfferRestoredCalculations). Throws
 // KymoError for a file that is no document, is damaged, is of a later format, or whose
 // recording's file is missing or changed.
 KymoOpened OpenKymoFile(const std::string& path);

@@ -1,8 +1,10 @@
-// kymora: the host program. `kymora detect` finds spikes in a recording through the Neuvane
-// module's detector; `kymora demo` does the same on the built-in synthetic recording and
-// writes what it found into a folder. Results go to the standard output, status lines and
+// kymora: the host program. `kymora analyze` analyses a recording through the Neuvane
+// module's analysis document, worked through its commands as a person would; `open` reopens a
+// saved analysis, `sample` analyses while a sampling run replays a recording, and `demo` runs
+// analyze on the built-in synthetic recording. `kymora detect` finds spikes through the
+// module's detector alone. Results go to the standard output and into files, status lines and
 // errors to the standard error; the exit code is 0 when done, 1 when the work failed (bad
-// data, output that cannot be written) and 2 for bad usage.
+// data, output that cannot be written, Ctrl-C) and 2 for bad usage.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
@@ -20,11 +22,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/axis_factory.h"
-#include "host/framework/host_application.h"
-#include "host/framework/host_documents.h"
-#include "host/framework/zeb_registry.h"
-#include "host/module_loader.h"
+#include "host/cli/analysis_commands.h"
+#include "host/cli/command_line.h"
+#include "host/cli/module_session.h"
 #include "host/recording/recording_import.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/spike_detect.h"
@@ -34,122 +34,15 @@
 
 namespace {
 
-constexpr char kDefaultModule[] = "libneuvane.so";
-
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;  // the work failed: bad data, output that cannot be written
-constexpr int kExitUsage = 2;
-
-// UsageError: an option value that is malformed or does not fit the recording, reported as
-// one line (exit code 2); any other error is the work failing (exit code 1).
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// WriteStandardOutput(): the results on the standard output, flushed; false, with the reason
-// printed, when they cannot be written (a full disk, /dev/full).
-// Text already written through std::cout (the help) is checked by writing nothing.
-bool WriteStandardOutput(std::string_view text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-      std::fflush(stdout) == 0 && !std::ferror(stdout))
-    return true;
-  std::fprintf(stderr, "kymora: cannot write the standard output: %s\n",
-               std::strerror(errno != 0 ? errno : EIO));
-  return false;
-}
-
-// WriteResultFile(): a file of results through the atomic file writer; throws with the option,
-// the file and the system's reason when it cannot be written.
-void WriteResultFile(const std::string& option, const std::string& path, const std::string& text) {
-  std::string message;
-  if (!platform::WriteFileAtomically(path, text, &message))
-    throw std::runtime_error(option + ": " + message);
-}
-
-std::string CategoryText(const std::optional<GUID>& category) {
-  return category ? FormatGuidNarrow(*category) : std::string("no category");
-}
-
-// Numbers on the command line are read in the classic form, whatever the locale.
-double ParseDouble(const std::string& option, const std::string& text) {
-  std::string_view digits(text);
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-      !std::isfinite(value))
-    throw UsageError(option + ": \"" + text + "\" is not a number");
-  return value;
-}
-
-int ParseInt(const std::string& option, const std::string& text, int lowest) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest)
-    throw UsageError(option + ": \"" + text + "\" is not a whole number of at least " +
-                     std::to_string(lowest));
-  return value;
-}
-
-// "R" or "R:T": record R counted from 1, tick T inside it (0 when missing; for an end, the
-// whole record R).
-TickPosition ParsePosition(const std::string& option, const std::string& text, bool isEnd) {
-  const size_t colon = text.find(':');
-  const int record = ParseInt(option, text.substr(0, colon), 1);
-  if (colon == std::string::npos) return TickPosition{isEnd ? INT32_MAX : 0, record - 1};
-  return TickPosition{ParseInt(option, text.substr(colon + 1), 0), record - 1};
-}
-
-// The host's application object: registered before any module loads (modules read their
-// settings and report their version through it) and revoked after the last one unloaded.
-struct ApplicationRegistration {
-  ApplicationRegistration() { zeb::RegisterApplicationObject(); }
-  ~ApplicationRegistration() { zeb::RevokeApplicationObject(); }
-  ApplicationRegistration(const ApplicationRegistration&) = delete;
-  ApplicationRegistration& operator=(const ApplicationRegistration&) = delete;
-};
-
-struct ModuleSession {
-  ApplicationRegistration application;  // outlives the loader
-  kymora::ModuleLoader loader;
-  std::string path;
-};
-
-// RegisterHostClassObjects(): the host's own class objects that modules find by type id (the
-// axis factory), registered once the framework is and before the module loads.
-void RegisterHostClassObjects() {
-  ComPtr<IZEBObjectFactory> factory;
-  ComPtr<IMsgIdService> ids;
-  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
-  zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
-  if (FAILED(Kymora::RegisterAxisFactory(factory.Get(), ids.Get())))
-    std::fprintf(stderr, "kymora: the axis factory could not be registered\n");
-}
-
-// LoadModule(): the module loaded; false with the reason printed.
-bool LoadModule(const std::string& moduleName, ModuleSession& session) {
-  const std::optional<std::string> path = kymora::FindModule(moduleName);
-  if (!path) {
-    std::string folders;
-    for (const std::string& folder : kymora::ModuleSearchFolders())
-      folders += (folders.empty() ? "" : ", ") + folder;
-    std::fprintf(stderr, "kymora: module %s not found (looked in %s)\n", moduleName.c_str(),
-                 folders.c_str());
-    return false;
-  }
-  RegisterHostClassObjects();
-  std::string error;
-  if (!session.loader.Load(*path, error)) {
-    std::fprintf(stderr, "kymora: %s\n", error.c_str());
-    return false;
-  }
-  session.path = *path;
-  // The document and view classes the module registered are hooked up once.
-  zeb::ConnectClassObjects();
-  return true;
-}
+using kymora_cli::kExitDone;
+using kymora_cli::kExitFailed;
+using kymora_cli::kExitUsage;
+using kymora_cli::ParseDouble;
+using kymora_cli::ParseInt;
+using kymora_cli::ParsePosition;
+using kymora_cli::UsageError;
+using kymora_cli::WriteResultFile;
+using kymora_cli::WriteStandardOutput;
 
 struct DetectOptions {
   std::string recording;
@@ -270,8 +163,8 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
                                       ? Kymora::MakeSyntheticRecording().recording
                                       : Kymora::LoadRecording(options.recording, import);
     CheckAgainstRecording(options, settings, recording);
-    ModuleSession session;
-    if (!LoadModule(moduleName, session)) return kExitFailed;
+    kymora_cli::ModuleSession session;
+    if (!session.Load(moduleName)) return kExitFailed;
     if (options.csv.empty()) {
       // Rows go out as they are found, so that a long recording holds no list of its spikes;
       // the header waits for the detector to accept the settings.
@@ -295,7 +188,6 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
       WriteResultFile("--csv", options.csv, rows.str());
       std::fprintf(stderr, "%zu spikes written to %s\n", spikes.size(), options.csv.c_str());
     }
-    session.loader.Shutdown();
     return kExitDone;
   } catch (const UsageError& error) {
     std::fprintf(stderr, "kymora: %s\n", error.what());
@@ -306,89 +198,21 @@ int RunDetect(const DetectOptions& options, const std::string& moduleName) {
   }
 }
 
-int RunDemo(const std::string& moduleName, const std::string& outFolder) {
-  ModuleSession session;
-  if (!LoadModule(moduleName, session)) return kExitFailed;
-  std::fprintf(stderr, "Loaded %s\n", session.path.c_str());
-  const std::vector<zeb::ClassObjectInfo> classes = zeb::RegisteredClassObjects();
-  std::string listing = "Registered class objects, newest first: " +
-                        std::to_string(classes.size()) + "\n";
-  for (const zeb::ClassObjectInfo& info : classes) {
-    char typeId[16];
-    std::snprintf(typeId, sizeof typeId, "0x%08X", static_cast<unsigned>(info.typeId));
-    listing += std::string("  ") + typeId + "  " + platform::Utf16ToUtf8(info.name) + "  " +
-               CategoryText(info.category) + "\n";
-  }
-  if (!WriteStandardOutput(listing)) return kExitFailed;
-  try {
-    const Kymora::SyntheticOptions synthetic;
-    Kymora::SyntheticRecording data = Kymora::MakeSyntheticRecording(synthetic);
-    const Kymora::DetectSettings settings;
-    const std::vector<Kymora::DetectedSpike> spikes =
-        Kymora::DetectSpikes(data.recording, settings);
-
-    namespace fs = std::filesystem;
-    const fs::path folder(outFolder);
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-      throw std::runtime_error("--out: " + outFolder + " cannot be made: " + error.message());
-    std::ostringstream rows;
-    Kymora::WriteSpikeCsv(rows, spikes);
-    WriteResultFile("--out", (folder / "spikes.csv").string(), rows.str());
-
-    std::ostringstream summary;
-    summary.imbue(std::locale::classic());
-    summary << "Synthetic recording (seed " << synthetic.seed << "): " << synthetic.records
-            << " records of " << synthetic.recordSeconds << " s at " << synthetic.rateHz
-            << " Hz; channel 1 \"" << data.recording.Channel(0).name << "\" ("
-            << data.recording.Channel(0).UnitsText()
-            << ") holds three units over noise, channel 2 \"" << data.recording.Channel(1).name
-            << "\" the stimulus.\n";
-    summary << "Detector: " << Kymora::BuildSpikeDetExpression(settings) << "\n";
-    summary << "record  spikes found  spikes placed\n";
-    for (int record = 0; record < data.recording.RecordCount(); ++record) {
-      const auto found =
-          std::count_if(spikes.begin(), spikes.end(),
-                        [&](const Kymora::DetectedSpike& spike) { return spike.record == record; });
-      const auto placed = std::count_if(
-          data.spikes.begin(), data.spikes.end(),
-          [&](const Kymora::SyntheticSpike& spike) { return spike.record == record; });
-      summary << std::setw(6) << record + 1 << std::setw(14) << found << std::setw(15) << placed
-              << "\n";
-    }
-    summary << " total" << std::setw(14) << spikes.size() << std::setw(15) << data.spikes.size()
-            << "\n";
-    WriteResultFile("--out", (folder / "summary.txt").string(), summary.str());
-
-    if (!WriteStandardOutput(summary.str())) return kExitFailed;
-    const fs::path where = fs::absolute(folder, error).lexically_normal();
-    std::fprintf(stderr, "Wrote %s and %s\n", (where / "spikes.csv").c_str(),
-                 (where / "summary.txt").c_str());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "kymora: %s\n", error.what());
-    return kExitFailed;
-  }
-  session.loader.Shutdown();
-  return kExitDone;
-}
-
 // RunVersion(): the host's version and the version the module's resources give.
 int RunVersion(const std::string& moduleName) {
   std::string text = std::string("kymora ") + KYMORA_VERSION + "\n";
-  ModuleSession session;
-  const bool loaded = LoadModule(moduleName, session);
+  kymora_cli::ModuleSession session;
+  const bool loaded = session.Load(moduleName);
   if (loaded) {
     const std::optional<platform::ModuleVersion> version =
-        platform::FindVersionResource(session.loader.Handle(0));
-    text += "module " + std::filesystem::path(session.path).filename().string() + " " +
+        platform::FindVersionResource(session.Loader().Handle(0));
+    text += "module " + std::filesystem::path(session.Path()).filename().string() + " " +
             (version ? platform::Utf16ToUtf8(version->fileVersion) + " (" +
                            platform::Utf16ToUtf8(version->description) + ")"
                      : std::string("without a version")) +
             "\n";
   }
   const bool written = WriteStandardOutput(text);
-  if (loaded) session.loader.Shutdown();
   return loaded && written ? kExitDone : kExitFailed;
 }
 
@@ -400,17 +224,60 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(),
                        "Print the versions of kymora and of the module libneuvane.so and exit");
 
-  std::string moduleName = kDefaultModule;
+  std::string moduleName = kymora_cli::kDefaultModule;
   const std::string moduleHelp =
       "Module library: a file name looked up in $KYMORA_MODULE_PATH and the program's folder, or a "
       "path";
 
+  kymora_cli::AnalysisOptions analyzeOptions;
+  CLI::App* analyze = app.add_subcommand(
+      "analyze",
+      "Analyse a channel through the module's analysis document, as a person does in the host: "
+      "the settings go in through the Settings dialog, then Analyze; writes spikes.csv and "
+      "summary.txt into --out and prints the summary. On a terminal a progress bar is drawn on "
+      "the standard error; Ctrl-C cancels (exit code 1)");
+  kymora_cli::AddAnalysisOptions(*analyze, analyzeOptions);
+  analyze->add_option("--module", moduleName, moduleHelp)->capture_default_str();
+
+  std::string kymoFile;
+  std::string openOut = ".";
+  CLI::App* open = app.add_subcommand(
+      "open",
+      "Reopen a document saved by `analyze --save` (the module restores its analysis) and write "
+      "the analysed channel's spikes.csv and summary.txt again");
+  open->add_option("FILE", kymoFile, "The saved document (.kymo)")
+      ->type_name("FILE.kymo")
+      ->required();
+  open->add_option("--out", openOut, "Folder for spikes.csv and summary.txt (made when missing)")
+      ->type_name("DIR")
+      ->capture_default_str();
+  open->add_option("--module", moduleName, moduleHelp)->capture_default_str();
+
+  kymora_cli::AnalysisOptions sampleOptions;
+  std::string chunk;
+  CLI::App* sample = app.add_subcommand(
+      "sample",
+      "Analyse while sampling: turn on Analyze while sampling, replay the recording into a new "
+      "document as an acquisition would, chunk by chunk, and write spikes.csv and summary.txt of "
+      "the sampled records; takes analyze's options");
+  sample
+      ->add_option("--chunk", chunk,
+                   "Samples per channel in each arrival of data (the last one of a record may be "
+                   "shorter)")
+      ->type_name("N")
+      ->required();
+  kymora_cli::AddAnalysisOptions(*sample, sampleOptions);
+  sample->add_option("--module", moduleName, moduleHelp)->capture_default_str();
+
   std::string outFolder = "kymora-demo";
-  CLI::App* demo = app.add_subcommand("demo",
-                                      "Detect spikes in the built-in synthetic recording and write "
-                                      "them with a summary into a folder");
+  CLI::App* demo = app.add_subcommand(
+      "demo",
+      "List the class objects registered, then analyze the built-in synthetic recording (three "
+      "units over noise on channel 1, a stimulus on channel 2) into a folder, with spikes.nex "
+      "(Export to NeuroExplorer) and demo.kymo (the saved document) beside spikes.csv and "
+      "summary.txt");
   demo->add_option("--module", moduleName, moduleHelp)->capture_default_str();
-  demo->add_option("--out", outFolder, "Folder for spikes.csv and summary.txt (made when missing)")
+  demo->add_option("--out", outFolder, "Folder for the files (made when missing)")
       ->type_name("DIR")
       ->capture_default_str();
 
@@ -495,15 +362,15 @@ int main(int argc, char** argv) {
   };
   if (argc > 1 && argv[1][0] != '-' && !namesSubcommand(argv[1])) {
     std::fprintf(stderr,
-                 "kymora: unknown subcommand \"%s\" (the subcommands are demo and detect; see "
-                 "kymora --help)\n",
+                 "kymora: unknown subcommand \"%s\" (the subcommands are analyze, open, sample, "
+                 "demo and detect; see kymora --help)\n",
                  argv[1]);
     return kExitUsage;
   }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForVersion&) {
-    return RunVersion(kDefaultModule);
+    return RunVersion(kymora_cli::kDefaultModule);
   } catch (const CLI::CallForHelp& e) {
     const int code = app.exit(e);
     return WriteStandardOutput("") ? code : kExitFailed;
@@ -516,7 +383,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kymora: %s (see kymora --help)\n", what.c_str());
     return kExitUsage;
   }
-  if (demo->parsed()) return RunDemo(moduleName, outFolder);
+  if (analyze->parsed()) return kymora_cli::RunAnalyze(analyzeOptions, moduleName);
+  if (open->parsed()) return kymora_cli::RunOpen(kymoFile, openOut, moduleName);
+  if (sample->parsed()) return kymora_cli::RunSample(sampleOptions, chunk, moduleName);
+  if (demo->parsed()) return kymora_cli::RunDemo(outFolder, moduleName);
   if (detect->parsed()) return RunDetect(detectOptions, moduleName);
   return kExitUsage;
 }

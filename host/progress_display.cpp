@@ -3,65 +3,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <csignal>
-#include <mutex>
 #include <string_view>
 
+#include "host/interrupt_watch.h"
 #include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 
 namespace Kymora {
 namespace {
 
-// Ctrl-C while indicators are open: the handler only sets the flag; the work asks for it at
-// its next update. The previous handler is back once the last indicator is gone.
-class InterruptWatch {
- public:
-  static InterruptWatch& Instance() {
-    static InterruptWatch watch;
-    return watch;
-  }
-
-  void Open() {
-    std::lock_guard lock(mutex_);
-    if (open_++ > 0) return;
-    interrupted_ = 0;
-    struct sigaction action {};
-    action.sa_handler = [](int) { interrupted_ = 1; };
-    sigemptyset(&action.sa_mask);
-    installed_ = sigaction(SIGINT, &action, &previous_) == 0;
-  }
-  void Close() {
-    std::lock_guard lock(mutex_);
-    if (--open_ > 0) return;
-    if (installed_) sigaction(SIGINT, &previous_, nullptr);
-    installed_ = false;
-    interrupted_ = 0;
-  }
-  bool Interrupted() const { return interrupted_ != 0; }
-
- private:
-  static inline volatile std::sig_atomic_t interrupted_ = 0;
-  std::mutex mutex_;
-  int open_ = 0;
-  bool installed_ = false;
-  struct sigaction previous_ {};
-};
-
 class TerminalIndicator : public platform::ComObject<TerminalIndicator, IProgressIndicator> {
  public:
   TerminalIndicator(std::string title, std::string text, const ProgressDisplayOptions& options)
-      : title_(std::move(title)), text_(std::move(text)), options_(options) {
-    InterruptWatch::Instance().Open();
-  }
+      : title_(std::move(title)), text_(std::move(text)), options_(options) {}
   ~TerminalIndicator() override {
     // The finished bar stays on its own line.
     if (drawn_) {
       std::fputc('\n', options_.out);
       std::fflush(options_.out);
     }
-    InterruptWatch::Instance().Close();
   }
 
   int32_t Update(int32_t percent) override {
@@ -70,7 +30,7 @@ class TerminalIndicator : public platform::ComObject<TerminalIndicator, IProgres
       percent_ = percent;
       Draw();
     }
-    return InterruptWatch::Instance().Interrupted() ? 1 : 0;
+    return InterruptRequested() ? 1 : 0;
   }
   HRESULT SetText(IQMKString* text) override {
     try {
@@ -96,6 +56,8 @@ class TerminalIndicator : public platform::ComObject<TerminalIndicator, IProgres
   std::string title_;
   std::string text_;
   ProgressDisplayOptions options_;
+  // Ctrl-C while the indicator is open asks the work to cancel.
+  InterruptScope interrupts_;
   int percent_ = -1;
   bool drawn_ = false;
 };

@@ -184,12 +184,24 @@ HRESULT RecordingData::CreateCalculatedChannel(void*, int16_t, IQMKString* reque
   if (!engine_) return E_FAIL;
   try {
     const std::string requested = requestedName ? Utf8Of(requestedName) : std::string();
+    const std::optional<std::string> asked =
+        requested.empty() ? std::nullopt : std::optional<std::string>(requested);
+    for (auto it = offered_.begin(); it != offered_.end(); ++it) {
+      if (it->second != asked || !engine_->IsCalculation(it->first)) continue;
+      const int calc = it->first;
+      offered_.erase(it);
+      reclaimed_.insert(calc);
+      if (name) *name = NewText(engine_->CalculationName(calc));
+      if (ref) *ref = CalculationRef(calc);
+      return S_OK;
+    }
     const std::string base = requested.empty() ? std::string("Calculation") : requested;
     std::string chosen = requested;
     // A free name: the one asked for, else the first numbered one after it.
     for (int n = requested.empty() ? 1 : 2; chosen.empty() || FindTitle(chosen) >= 0; ++n)
       chosen = base + " " + std::to_string(n);
     const int calc = engine_->AddEmptyCalculation(chosen);
+    moduleMade_[calc] = asked;
     if (ref) *ref = CalculationRef(calc);
     if (name) *name = NewText(chosen);
     return S_OK;
@@ -206,6 +218,9 @@ HRESULT RecordingData::DeleteByName(void*, IQMKString* name) {
     if (calc < 0) return E_INVALIDARG;
     engine_->RemoveCalculation(calc);
     options_.erase(calc);
+    moduleMade_.erase(calc);
+    offered_.erase(calc);
+    reclaimed_.erase(calc);
     const ChannelRef gone = CalculationRef(calc);
     for (auto& [channel, links] : links_)
       std::erase_if(links, [&](const DisplayLinkRecord& link) { return link.target == gone; });
@@ -397,9 +412,32 @@ HRESULT RecordingData::GetChannelObject(ChannelRef ref, IUnknown** out) {
   }
 }
 
+void RecordingData::OfferRestoredCalculations(const ModuleCalculations& calculations) {
+  for (const auto& [calc, requested] : calculations) {
+    if (!engine_ || !engine_->IsCalculation(calc)) continue;
+    moduleMade_[calc] = requested;
+    offered_[calc] = requested;
+  }
+}
+
+void RecordingData::ForgetLinksOfReclaimed(int calc, const std::string& text) {
+  if (reclaimed_.erase(calc) == 0) return;
+  const std::vector<int> old = ChannelsOfExpression(engine_->ExpressionText(calc));
+  const std::vector<int> now = ChannelsOfExpression(text);
+  const std::set<int> before(old.begin(), old.end());
+  const std::set<int> after(now.begin(), now.end());
+  if (before == after) return;
+  const ChannelRef target = CalculationRef(calc);
+  for (auto& [channel, links] : links_) {
+    if (after.count(channel)) continue;
+    std::erase_if(links, [&](const DisplayLinkRecord& link) { return link.target == target; });
+  }
+}
+
 HRESULT RecordingData::InstallExpression(int calc, const std::string& text) {
   if (!engine_ || !engine_->IsCalculation(calc)) return E_INVALIDARG;
   try {
+    ForgetLinksOfReclaimed(calc, text);
     engine_->SetExpression(calc, text);
     return S_OK;
   } catch (const CalcError&) {

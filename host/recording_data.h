@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,7 +88,9 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
 
   // CreateCalculatedChannel(): a new calculated channel without an expression, named as
   // requested when that name is free, else after it with a number; "Calculation" and a
-  // number without a requested name.
+  // number without a requested name. While restored calculations are offered, the first one
+  // made before under the same requested name (or, like this request, none) is handed back
+  // instead, under its title.
   HRESULT CreateCalculatedChannel(void* reserved, int16_t option, IQMKString* requestedName,
                                   IQMKString** name, ChannelRef* ref) override;
   // DeleteByName(): the calculation and the display links to it go; E_INVALIDARG when no
@@ -139,6 +143,21 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   std::vector<DisplayLinkRecord> DisplayLinks(int channel) const;
   uint32_t ChannelOptions(int calc) const;
 
+  // The calculated channels module documents made (CreateCalculatedChannel), each with the
+  // name it was asked for (none: empty). A module makes its calculations again whenever a
+  // saved document is opened; a saved document keeps this list so that they are its own
+  // again instead of a second set.
+  using ModuleCalculations = std::map<int, std::optional<std::string>>;
+  const ModuleCalculations& ModuleMadeCalculations() const { return moduleMade_; }
+  // OfferRestoredCalculations(): the restored calculations of a saved document that its
+  // modules made, offered to them while they make their calculations again (see
+  // CreateCalculatedChannel); they count as made by a module whether taken or not. A taken
+  // one whose first new expression reads other recorded channels than the saved one loses
+  // the display links it had on those channels: they showed what it no longer reads.
+  // WithdrawRestoredCalculations(): the modules have restored; new requests get new channels.
+  void OfferRestoredCalculations(const ModuleCalculations& calculations);
+  void WithdrawRestoredCalculations() { offered_.clear(); }
+
  private:
   friend class platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService,
                                    IHostChannelSource>;
@@ -154,6 +173,9 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   int FindTitle(const std::string& title) const;
   // FindChannel(): the first recorded channel of that name, or -1.
   int FindChannel(const std::string& name) const;
+  // ForgetLinksOfReclaimed(): for a calculation handed back and not given an expression
+  // since, the display links it loses with the new text (see OfferRestoredCalculations).
+  void ForgetLinksOfReclaimed(int calc, const std::string& text);
   // LinksOf(): the links of a recorded channel's reference, or null for no such channel.
   std::vector<DisplayLinkRecord>* LinksOf(ChannelRef source);
 
@@ -162,6 +184,9 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   std::map<int, std::vector<DisplayLinkRecord>> links_;  // by recorded channel
   std::map<int, uint32_t> options_;                      // by calculation
   std::map<int32_t, int32_t> samplingRecords_;           // by host value
+  ModuleCalculations moduleMade_;
+  ModuleCalculations offered_;
+  std::set<int> reclaimed_;  // handed back, no new expression yet
 };
 
 // RecordingObject: the context of enumerators and the recording object of module documents.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "host/host_views.h"
@@ -42,19 +43,55 @@ std::u16string TakeErrorText() {
 
 }  // namespace
 
-// The selection of the recording, as ISelectionChannels hands it out.
+// The selection of the recording: ISelectionChannels reads it, ISelectionDisplay sets it as
+// the host's views would. It checks positions against the recording, which the document owns
+// and which outlives the document's services.
 class RecordingDocument::Selection final
-    : public platform::ComObject<Selection, ISelectionChannels> {
+    : public platform::ComObject<Selection, ISelectionChannels, ISelectionDisplay> {
  public:
+  explicit Selection(const Recording& recording) : recording_(recording) {}
+
   HRESULT GetSelection(uint32_t, TickPosition* start, TickPosition* end) override {
     if (start) *start = selected ? first : TickPosition{0, 0};
     if (end) *end = selected ? last : TickPosition{0, 0};
     return selected ? S_OK : S_FALSE;
   }
 
+  HRESULT ClearSelection() override {
+    selected = false;
+    channel.reset();
+    return S_OK;
+  }
+  HRESULT SetSelectionChannel(int32_t shown, double, double) override {
+    if (shown < 0 || shown >= recording_.ChannelCount()) return E_INVALIDARG;
+    channel = shown;
+    return S_OK;
+  }
+  HRESULT SelectRange(uint32_t, const SelectionTypeRecord* type, TickPosition start,
+                      TickPosition end) override {
+    if (!type) return E_POINTER;
+    if (type->typeId != kRangeSelectionType || !IsPosition(start) || !IsPosition(end) ||
+        end < start)
+      return E_INVALIDARG;
+    selected = true;
+    first = start;
+    last = end;
+    return S_OK;
+  }
+
   bool selected = false;
   TickPosition first{0, 0};
   TickPosition last{0, 0};
+  std::optional<int32_t> channel;
+
+ private:
+  // A position inside a record, its end included.
+  bool IsPosition(TickPosition position) const {
+    return position.record >= 0 && position.record < recording_.RecordCount() &&
+           position.tick >= 0 && position.tick <= recording_.Ticks(position.record);
+  }
+
+  const Recording& recording_;
 };
 
 RecordingDocument::RecordingDocument(Recording recording)
@@ -62,7 +99,7 @@ RecordingDocument::RecordingDocument(Recording recording)
       engine_(std::make_unique<CalcEngine>(*recording_)),
       recordingObject_(RecordingObject::Make(*recording_, engine_.get())),
       dataPad_(DataPadService::Make()),
-      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create()))),
+      selection_(ComPtr<Selection>::Adopt(static_cast<Selection*>(Selection::Create(*recording_)))),
       subject_(zeb::CreateSubject()),
       manager_(AnalysisManagerService::Make(subject_.Get())),
       settingsReader_(zeb::CreateSettingsReader()) {
@@ -84,13 +121,22 @@ HRESULT RecordingDocument::GetService8(IUnknown** out) {
   return S_OK;
 }
 
+HRESULT RecordingDocument::GetService65(uint32_t, IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = static_cast<ISelectionDisplay*>(selection_.Get());
+  (*out)->AddRef();
+  return S_OK;
+}
+
 void RecordingDocument::SetSelection(TickPosition start, TickPosition end) {
   selection_->selected = true;
   selection_->first = start;
   selection_->last = end;
 }
 
-void RecordingDocument::ClearSelection() { selection_->selected = false; }
+void RecordingDocument::ClearSelection() { selection_->ClearSelection(); }
+
+std::optional<int32_t> RecordingDocument::SelectionChannel() const { return selection_->channel; }
 
 HRESULT RecordingDocument::GetChannelCount(uint32_t, int32_t* out) {
   if (!out) return E_POINTER;
@@ -118,7 +164,6 @@ HRESULT RecordingDocument::RecalculateAndRedraw(uint32_t) {
 HRESULT RecordingDocument::GetService50(IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetService51(IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetService52(IUnknown** out) { return NotBuilt(out); }
-HRESULT RecordingDocument::GetService65(uint32_t, IUnknown** out) { return NotBuilt(out); }
 HRESULT RecordingDocument::GetDocumentSite(IUnknown** out) { return NotBuilt(out); }
 
 HRESULT RecordingDocument::GetViews(IEnumUnknown** out) {

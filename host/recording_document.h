@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ class RecordingDocument final
   HRESULT GetService50(IUnknown** out) override;
   HRESULT GetService51(IUnknown** out) override;
   HRESULT GetService52(IUnknown** out) override;
+  // GetService65(): the selection as the host's views show it (ISelectionDisplay): what a
+  // module selects there the selection service answers.
   HRESULT GetService65(uint32_t argument, IUnknown** out) override;
 
   // The recording document has no site of its own: its module documents have theirs.
@@ -105,6 +108,8 @@ class RecordingDocument final
   // SetSelection(), ClearSelection(): the selection modules read (positions as stored).
   void SetSelection(TickPosition start, TickPosition end);
   void ClearSelection();
+  // SelectionChannel(): the channel a module showed the selection on, until it is cleared.
+  std::optional<int32_t> SelectionChannel() const;
   // RedrawCount(): how often a module asked the host to recalculate and redraw.
   int RedrawCount() const { return redraws_; }
 

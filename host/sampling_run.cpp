@@ -46,7 +46,7 @@ SamplingReport RunSampling(RecordingDocument& document, const Recording& source,
   }
 
   for (const ComPtr<IOnlineDataSink>& sink : sinks) sink->OnSamplingStarted();
-  for (int from = 0; from < source.RecordCount(); ++from) {
+  for (int from = 0; from < source.RecordCount() && !report.stopped; ++from) {
     const RecordInfo& info = source.Record(from);
     std::vector<std::vector<float>> samples;
     for (int channel = 0; channel < source.ChannelCount(); ++channel)
@@ -82,6 +82,10 @@ SamplingReport RunSampling(RecordingDocument& document, const Recording& source,
       at += n;
       for (const ComPtr<IOnlineDataSink>& sink : sinks)
         sink->OnDataArrived(static_cast<int32_t>(n));
+      if (options.keepGoing && !options.keepGoing()) {
+        report.stopped = true;
+        break;
+      }
     }
     // The block's last sample is in: its end is the end of its data.
     target.SetRecordGrowing(record, false);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct SamplingOptions {
   int32_t chunkTicks = 1000;
   // Whether block i is to be analysed (the sinks' "analyse" flag); blocks past the list are.
   std::vector<bool> analyseBlocks;
+  // Asked after every arrival (null: always true); false stops the acquisition there: the
+  // block ends with the samples it has and sampling stops.
+  std::function<bool()> keepGoing;
 };
 
 struct SamplingReport {
@@ -32,6 +36,8 @@ struct SamplingReport {
   HRESULT code = S_OK;
   // The records made, in order.
   std::vector<int> records;
+  // keepGoing stopped the run before the source's end.
+  bool stopped = false;
 };
 
 // RunSampling(): samples every record of source into new records of the document (its

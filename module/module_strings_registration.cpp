@@ -1,8 +1,9 @@
-// The module's string table, dialog templates and resources, registered under the module's own
-// handle before any other static object of the library is made (some load texts), and removed when
-// it unloads.
+// The module's string table, dialog templates, icons and other resources, registered under the
+// module's own handle before any other static object of the library is made (some load texts),
+// and removed when it unloads.
 #include "platform/com/library.h"
 #include "resources/module_dialogs.h"
+#include "resources/module_icons.h"
 #include "resources/module_strings.h"
 #include "resources/settings_dialog_resources.h"
 #include "resources/view_resources.h"
@@ -18,6 +19,7 @@ class ModuleStringsRegistration {
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
     RegisterViewResources(module_);
+    RegisterModuleIcons(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);

@@ -34,6 +34,10 @@ inline constexpr unsigned kDataInserted = 18;
 // A change of one channel's samples: 19 first (it may be refused), then 20; int32 channel.
 inline constexpr unsigned kChannelDataChanging = 19;
 inline constexpr unsigned kChannelDataChanged = 20;
+// Index 44: the user selected an event in the host's view: the address of the event's
+// IUnknown as a uint64 (valid while the notification runs), three 8-byte values, an int32 and
+// four 8-byte values of the host's own.
+inline constexpr unsigned kEventSelected = 44;
 
 }  // namespace RecordingNotice
 

@@ -77,7 +77,8 @@ struct IKymoDataDocument : IUnknown {
   virtual HRESULT GetService50(IUnknown** out) = 0;                         // 50
   virtual HRESULT GetService51(IUnknown** out) = 0;                         // 51
   virtual HRESULT GetService52(IUnknown** out) = 0;                         // 52
-  // The selection display service (the module passes 0).
+  // The selection display service (the module passes 0): ISelectionDisplay's pointer
+  // (sdk/zeb_document.h).
   virtual HRESULT GetService65(uint32_t argument, IUnknown** out) = 0;      // 65
 };
 

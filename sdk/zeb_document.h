@@ -179,3 +179,30 @@ struct ISelectionChannels : IUnknown {
   using Base = IUnknown;
   virtual HRESULT GetSelection(uint32_t reserved, TickPosition* start, TickPosition* end) = 0;  // 3
 };
+
+// SelectionTypeRecord: what a selection selects: a type id and 8 bytes of payload. A range of
+// the recording is kRangeSelectionType with a zero payload.
+struct SelectionTypeRecord {
+  uint32_t typeId;
+  uint8_t payload[8];
+};
+static_assert(sizeof(SelectionTypeRecord) == 12, "a type id and its payload, end to end");
+inline constexpr uint32_t kRangeSelectionType = 0x801E0000;
+
+// ISelectionDisplay: the host's selection as its views show it, which the selection service
+// (ISelectionChannels) then answers. The data document's slot 65 (argument 0) hands out this
+// interface's pointer as IUnknown.
+struct ISelectionDisplay : IUnknown {
+  static constexpr IID kIid = MakeGuid("{14A3DC7D-41E2-4A0A-B0E6-9500A2C71D72}");
+  using Base = IUnknown;
+  // Nothing selected any more.
+  virtual HRESULT ClearSelection() = 0;                                               // 17
+  // The channel the selection is shown on, with the value range its display spans (high
+  // first); E_INVALIDARG for a channel the recording does not have.
+  virtual HRESULT SetSelectionChannel(int32_t channel, double high, double low) = 0;  // 20
+  // Selects start .. end (positions as stored, reserved 0) as the type the record names;
+  // E_INVALIDARG, the selection unchanged, for another type or positions outside the
+  // recording or out of order.
+  virtual HRESULT SelectRange(uint32_t reserved, const SelectionTypeRecord* type,
+                              TickPosition start, TickPosition end) = 0;              // 29
+};

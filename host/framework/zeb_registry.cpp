@@ -200,6 +200,14 @@ HRESULT ExecuteCommand(uint32_t commandId) {
   return hr;
 }
 
+HRESULT HandleCommand(uint32_t commandId, uint32_t kind, void* object, uint64_t value) {
+  ComPtr<IZEBCommandHandler> handler = CommandRegistry::Instance().HandlerOf(commandId);
+  if (!handler) return E_INVALIDARG;
+  HRESULT hr = E_FAIL;
+  Guard([&] { hr = handler->HandleCommand(commandId, kind, object, value); });
+  return hr;
+}
+
 CommandState UpdateCommand(uint32_t commandId) {
   ComPtr<IZEBCommandHandler> handler = CommandRegistry::Instance().HandlerOf(commandId);
   if (!handler) return CommandState{E_INVALIDARG, {}, {}, {}, {}};

@@ -204,6 +204,10 @@ struct CommandState {
 // ExecuteCommand(): sends a command id to the command handler of the newest class handler
 // holding a command of that id; E_INVALIDARG when none does.
 ZEB_API HRESULT ExecuteCommand(uint32_t commandId);
+// HandleCommand(): a drop-down command's request to that handler: kind 6 builds the menu
+// (object: its HMENU), kind 7 chooses the item whose index is value. The handler's answer;
+// E_INVALIDARG when no handler holds the command.
+ZEB_API HRESULT HandleCommand(uint32_t commandId, uint32_t kind, void* object, uint64_t value);
 // UpdateCommand(): asks that handler for the command's state through a command-state object.
 ZEB_API CommandState UpdateCommand(uint32_t commandId);
 // UpdateCommandState(): the same with a given command handler.

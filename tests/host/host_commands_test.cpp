@@ -42,8 +42,18 @@ class FakeCommandHandler final : public test_support::FakeUnknown<IZEBCommandHan
     }
     return S_FALSE;
   }
-  HRESULT HandleCommand(uint32_t, uint32_t, void*, uint64_t) override { return S_FALSE; }
+  HRESULT HandleCommand(uint32_t id, uint32_t kind, void* object, uint64_t value) override {
+    handled.push_back({id, kind, object, value});
+    return kind == 7 ? S_OK : S_FALSE;
+  }
+  struct Handled {
+    uint32_t id;
+    uint32_t kind;
+    void* object;
+    uint64_t value;
+  };
   std::vector<uint32_t> executed;
+  std::vector<Handled> handled;
 };
 
 class HostCommands : public ::testing::Test {
@@ -135,6 +145,16 @@ TEST_F(HostCommands, AClassHandlerSendsItsCommandsToTheClassesCommandHandler) {
   EXPECT_EQ(zeb::ExecuteCommand(13), S_OK);
   EXPECT_EQ(zeb::ExecuteCommand(14), E_INVALIDARG);
   EXPECT_EQ(commandHandler.executed, std::vector<uint32_t>{13});
+  // A drop-down's requests go the same way, with their arguments and the handler's answer.
+  int menu = 0;
+  EXPECT_EQ(zeb::HandleCommand(12, 6, &menu, 0), S_FALSE);
+  EXPECT_EQ(zeb::HandleCommand(12, 7, nullptr, 4), S_OK);
+  EXPECT_EQ(zeb::HandleCommand(14, 7, nullptr, 4), E_INVALIDARG);
+  ASSERT_EQ(commandHandler.handled.size(), 2u);
+  EXPECT_EQ(commandHandler.handled[0].kind, 6u);
+  EXPECT_EQ(commandHandler.handled[0].object, &menu);
+  EXPECT_EQ(commandHandler.handled[1].id, 12u);
+  EXPECT_EQ(commandHandler.handled[1].value, 4u);
 
   const zeb::CommandState state = zeb::UpdateCommand(13);
   EXPECT_EQ(state.result, S_OK);

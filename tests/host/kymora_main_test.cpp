@@ -11,61 +11,36 @@
 #include <sstream>
 #include <string>
 
+#include "host/recording/synthetic_recording.h"
 #include "platform/com/library.h"
+#include "tests/host/kymora_program.h"
 #include "tests/host/recording_files.h"
 #include "tests/platform/small_file_system.h"
 
 namespace {
 
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the kymora program beside this test with the arguments (and environment settings in
-// front of the program, as the shell takes them); its standard output goes to stdoutTo when
-// given (out stays empty then).
-ProgramRun RunKymora(const std::string& arguments, const std::string& environment = "",
-                     const std::string& stdoutTo = "") {
-  const std::filesystem::path temp = std::filesystem::temp_directory_path();
-  const std::string tag = std::to_string(getpid());
-  const std::filesystem::path out = temp / ("kymora-out-" + tag);
-  const std::filesystem::path err = temp / ("kymora-err-" + tag);
-  const std::string command = "env " + environment + " '" + platform::ProgramFolder() +
-                              "/kymora' " + arguments + " >'" +
-                              (stdoutTo.empty() ? out.string() : stdoutTo) + "' 2>'" +
-                              err.string() + "'";
-  const int raw = std::system(command.c_str());
-  ProgramRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-                 stdoutTo.empty() ? ReadFile(out) : std::string(), ReadFile(err)};
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return run;
-}
+using host_test::ProgramRun;
+using host_test::ReadFile;
+using host_test::RunKymora;
 
 TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
-  // The test module has no detector: the listing comes, then the one-line reason.
+  // The test module has no analysis document: the listing comes, then the one-line reason.
   const ProgramRun run = RunKymora("demo --module libneuvane_test_module.so");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Loaded " + platform::ProgramFolder() +
                          "/libneuvane_test_module.so\n"
-                         "kymora: unknown calculation function SpikeDet\n");
-  // The host registers its axis factory before the module loads, so its family gets the
-  // first class number of a fresh process (0x0100) and the test classes' families the next.
+                         "kymora: the module made no analysis document for the recording\n");
+  // The host registers its own classes before the module loads, so their families get the
+  // first class numbers of a fresh process (0x0100, 0x0101) and the test classes' the next.
   const std::string expected =
-      "Registered class objects, newest first: 4\n"
+      "Registered class objects, newest first: 7\n"
       "  0x01000009  Axis factory  no category\n"
-      "  0x01010003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
-      "  0x01020002  Test class B  no category\n"
-      "  0x01010001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
+      "  0x01000010  Progress display  no category\n"
+      "  0x01010001  Calculation  no category\n"
+      "  0x01010000  Channel Calculation  no category\n"
+      "  0x01020003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
+      "  0x01030002  Test class B  no category\n"
+      "  0x01020001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
   EXPECT_EQ(run.out, expected);
 }
 
@@ -78,26 +53,23 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   EXPECT_EQ(run.out.rfind("Registered class objects, newest first: ", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("SpikeDet"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("0x01000009  Axis factory  no category\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(ReadFile(out + "/summary.txt")), std::string::npos) << run.out;
   EXPECT_EQ(run.err, "Loaded " + platform::ProgramFolder() + "/libneuvane.so\nWrote " + out +
-                         "/spikes.csv and " + out + "/summary.txt\n");
+                         "/spikes.csv and " + out + "/summary.txt\nExported " + out +
+                         "/spikes.nex\nSaved " + out + "/demo.kymo\n");
   // Spikes lie apart and stand far above the noise: found and placed agree in every record.
-  const std::string summary = ReadFile(out + "/summary.txt");
-  std::istringstream lines(summary);
+  const Kymora::SyntheticRecording data = Kymora::MakeSyntheticRecording();
+  std::vector<int> placed(static_cast<size_t>(data.recording.RecordCount()), 0);
+  for (const Kymora::SyntheticSpike& spike : data.spikes) ++placed[static_cast<size_t>(spike.record)];
+  std::vector<int> found(placed.size(), 0);
+  std::istringstream rows(ReadFile(out + "/spikes.csv"));
   std::string line;
-  int rows = 0;
-  while (std::getline(lines, line)) {
-    std::istringstream row(line);
-    std::string record;
-    int found = -1;
-    int placed = -2;
-    if (!(row >> record >> found >> placed)) continue;
-    EXPECT_EQ(found, placed) << line;
-    EXPECT_GT(found, 0) << line;
-    ++rows;
-  }
-  EXPECT_EQ(rows, 4) << summary;  // three records and the total
-  const std::string csv = ReadFile(out + "/spikes.csv");
-  EXPECT_EQ(csv.rfind("record,tick,time,height,width,unit\n1,", 0), 0u) << csv.substr(0, 100);
+  std::getline(rows, line);
+  EXPECT_EQ(line, "record,tick,time,height,width,unit");
+  while (std::getline(rows, line)) ++found.at(static_cast<size_t>(std::stoi(line) - 1));
+  EXPECT_EQ(found, placed);
+  for (const char* file : {"/spikes.nex", "/demo.kymo"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(out + file)) << file;
 }
 
 TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
@@ -110,8 +82,8 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
   fs::remove_all(folder);
   EXPECT_EQ(run.err.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
       << run.err;
-  // The test module's three classes and the host's axis factory.
-  EXPECT_NE(run.out.find("newest first: 4"), std::string::npos) << run.out;
+  // The test module's three classes and the host's four.
+  EXPECT_NE(run.out.find("newest first: 7"), std::string::npos) << run.out;
 }
 
 // A text recording at 1 kHz with pulses of 1.0 (two samples long) at known ticks, negated when
@@ -260,7 +232,8 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
        "kymora: The following argument was not expected: --bogus (see kymora --help)"},
       {"", 2, "kymora: A subcommand is required (see kymora --help)"},
       {"detetc --channel 1", 2,
-       "kymora: unknown subcommand \"detetc\" (the subcommands are demo and detect; see kymora "
+       "kymora: unknown subcommand \"detetc\" (the subcommands are analyze, open, sample, demo and "
+       "detect; see kymora "
        "--help)"},
   };
   for (const Case& c : kCases) {

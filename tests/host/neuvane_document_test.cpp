@@ -14,13 +14,12 @@
 #include "host/axis_factory.h"
 #include "host/calc_objects.h"
 #include "host/framework/host_documents.h"
-#include "host/view_pictures.h"
-#include "platform/gdi/display_surface.h"
 #include "host/framework/zeb_registry.h"
 #include "host/module_loader.h"
 #include "host/progress_display.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
+#include "host/view_pictures.h"
 #include "platform/com/library.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/resources.h"
@@ -115,6 +114,53 @@ TEST(NeuvaneDocument, EveryRecordingGetsOneAnalysisDocumentThroughTheModulesClas
   loader.Shutdown();
   EXPECT_EQ(GetModuleHandleW(u"libneuvane.so"), nullptr);
   EXPECT_EQ(ModuleText(module, 107), u"") << "the table went with the module";
+}
+
+// BigEndian32(): the 32-bit big-endian number at bytes + offset.
+uint32_t BigEndian32(const uint8_t* bytes, size_t offset) {
+  return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
+         uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+}
+
+TEST(NeuvaneDocument, TheToolBarCommandsNameIconsTheModuleHasAsPngAndSvg) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+  zeb::ConnectClassObjects();
+  const HMODULE module = GetModuleHandleW(u"libneuvane.so");
+
+  std::vector<uint32_t> icons;
+  for (const zeb::CommandInfo& command : zeb::Commands()) {
+    if (command.iconId == 0) continue;
+    EXPECT_EQ(command.module, module);
+    EXPECT_EQ(command.toolBarName, u"NEUVANE");
+    icons.push_back(command.iconId);
+  }
+  EXPECT_EQ(icons, (std::vector<uint32_t>{124, 118, 119, 123}));
+  for (uint32_t id : icons) {
+    SCOPED_TRACE(id);
+    HRSRC png = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG");
+    ASSERT_NE(png, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, png)));
+    ASSERT_GE(SizeofResource(module, png), 33u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 12, 4), "IHDR");
+    EXPECT_EQ(BigEndian32(bytes, 16), 16u) << "width";
+    EXPECT_EQ(BigEndian32(bytes, 20), 16u) << "height";
+
+    HRSRC svg = FindResourceW(module, MAKEINTRESOURCEW(id), u"SVG");
+    ASSERT_NE(svg, nullptr);
+    const std::string text(static_cast<const char*>(LockResource(LoadResource(module, svg))),
+                           SizeofResource(module, svg));
+    EXPECT_EQ(text.rfind("<svg ", 0), 0u);
+    EXPECT_NE(text.find("viewBox=\"0 0 16 16\""), std::string::npos);
+    EXPECT_NE(text.find("</svg>"), std::string::npos);
+  }
+  loader.Shutdown();
+  EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(123), u"PNG"), nullptr)
+      << "gone with the module";
 }
 
 TEST(NeuvaneDocument, AnalyzeAndClearAnalysisComeThroughTheDocumentsEventTable) {

@@ -327,4 +327,52 @@ TEST_F(RecordingCalculations, TheSelectionIsWhatTheHostSetAndRedrawsAreCounted) 
   EXPECT_EQ(host->RedrawCount(), 1);
 }
 
+TEST_F(RecordingCalculations, WhatAModuleSelectsOnTheDisplayIsTheSelectionItReads) {
+  ComPtr<IUnknown> service8;
+  ASSERT_EQ(host->GetService8(service8.Out()), S_OK);
+  ComPtr<ISelectionChannels> selection = service8.As<ISelectionChannels>();
+  IUnknown* object = nullptr;
+  ASSERT_EQ(host->GetService65(0, &object), S_OK);
+  // The slot hands out the display's own pointer.
+  const ComPtr<ISelectionDisplay> display =
+      ComPtr<ISelectionDisplay>::Adopt(static_cast<ISelectionDisplay*>(object));
+  const SelectionTypeRecord range{kRangeSelectionType, {}};
+  TickPosition start{}, end{};
+
+  EXPECT_EQ(display->SelectRange(0, &range, {2, 0}, {4, 1}), S_OK);
+  EXPECT_EQ(display->SetSelectionChannel(1, 32000.0, -32000.0), S_OK);
+  EXPECT_EQ(selection->GetSelection(0, &start, &end), S_OK);
+  EXPECT_EQ(start, (TickPosition{2, 0}));
+  EXPECT_EQ(end, (TickPosition{4, 1}));
+  EXPECT_EQ(host->SelectionChannel(), 1);
+
+  // Refused, the selection as it was: another type, positions outside the records or out of
+  // order, a channel the recording lacks.
+  const SelectionTypeRecord other{kRangeSelectionType + 1, {}};
+  struct Case {
+    const char* what;
+    const SelectionTypeRecord* type;
+    TickPosition start, end;
+  } refused[] = {
+      {"another type", &other, {0, 0}, {1, 0}},
+      {"past the record's end", &range, {0, 0}, {11, 0}},
+      {"no such record", &range, {0, 0}, {0, 2}},
+      {"never converted", &range, {INT_MAX, INT_MAX}, {INT_MAX, INT_MAX}},
+      {"out of order", &range, {4, 1}, {2, 0}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(display->SelectRange(0, c.type, c.start, c.end), E_INVALIDARG);
+    EXPECT_EQ(selection->GetSelection(0, &start, &end), S_OK);
+    EXPECT_EQ(start, (TickPosition{2, 0}));
+  }
+  EXPECT_EQ(display->SelectRange(0, nullptr, {0, 0}, {1, 0}), E_POINTER);
+  EXPECT_EQ(display->SetSelectionChannel(2, 1.0, -1.0), E_INVALIDARG);
+  EXPECT_EQ(host->SelectionChannel(), 1);
+
+  EXPECT_EQ(display->ClearSelection(), S_OK);
+  EXPECT_EQ(selection->GetSelection(0, &start, &end), S_FALSE);
+  EXPECT_FALSE(host->SelectionChannel());
+}
+
 }  // namespace

@@ -19,18 +19,19 @@ inline HMODULE ProgramModule() {
 inline void RegisterAmplitudeViewClass() {
   using AmplitudeClass = ZEBOwlDocViewClass<ZEBOwlDocView<Neuvane::AmplitudeHistogramView>>;
   static constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
-  static const bool registered = [] {
+  // Kept reachable for the process, as the module keeps its classes.
+  static AmplitudeClass* const viewClass = [] {
     RegisterModuleDialogs(ProgramModule());
     RegisterViewResources(ProgramModule());
     static TModule module(nullptr, ProgramModule(), false);
     auto* made = new AmplitudeClass(&module, &kViewCategory, 1, nullptr);
-    made->AddRef();  // kept for the process, as the module keeps its classes
+    made->AddRef();
     ComPtr<IZEBObjectFactory> factory;
     zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
     factory->RegisterClassObject(static_cast<IDocViewClass*>(made));
-    return true;
+    return made;
   }();
-  (void)registered;
+  (void)viewClass;
 }
 
 inline uint32_t AmplitudeViewTypeId() {
