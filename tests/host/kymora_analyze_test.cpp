@@ -336,8 +336,7 @@ TEST(KymoraAnalyze, ViewsAreWrittenIntoTheirFolder) {
   host_test::TempFolder folder;
   const std::string views = folder.Path("views");
   const ProgramRun run = RunKymora("analyze --out " + Quote(folder.Path("out")) + " --views " +
-                                   Quote(views) + " --view amplitude --size 640x360 " +
-                                   "--bin-width 0.05");
+                                   Quote(views) + " --size 640x360 --bin-width 0.05");
   ASSERT_EQ(run.status, 0) << run.err;
   // Without units the Amplitude Histogram has no pane: a picture only, nothing to copy or
   // print.
@@ -345,7 +344,9 @@ TEST(KymoraAnalyze, ViewsAreWrittenIntoTheirFolder) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>{640, 360}));
   EXPECT_FALSE(std::filesystem::exists(views + "/amplitude.txt"));
-  EXPECT_NE(run.err.find("Wrote amplitude.png into " + views + "\n"), std::string::npos)
+  EXPECT_NE(run.err.find("Wrote autocorrelation.png, crosscorrelation.png, interval.png, "
+                        "amplitude.png, ratemeter.png, psth.png into " + views + "\n"),
+            std::string::npos)
       << run.err;
 
   const ProgramRun unknown =
