@@ -119,7 +119,10 @@ ViewCase Case(const char* name, int32_t mode, int32_t perPage = 1) {
 // The views, each with the paging it replays with. Another view is one more line.
 const ViewCase kViews[] = {
     Case<Neuvane::AmplitudeHistogramView>("Amplitude", Neuvane::kNoPaging),
+    Case<Neuvane::InterSpikeIntervalView>("InterspikeInterval", Neuvane::kNoPaging),
+    Case<Neuvane::RateMeterView>("RateMeter", Neuvane::kPagingByBlocks, 1),
     Case<Neuvane::PSTHView>("PSTH", Neuvane::kPagingByStimulus, 1000),
+    Case<Neuvane::AutoCorrelationView>("Autocorrelation", Neuvane::kNoPaging),
     Case<Neuvane::CrossCorrelationView>("CrossCorrelation", Neuvane::kNoPaging),
 };
 
