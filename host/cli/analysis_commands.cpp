@@ -99,8 +99,12 @@ bool WriteResults(AnalysisSession& session, int channel, const std::string& reco
     if (!chosen.Ok()) throw std::runtime_error(chosen.error);
   }
   if (outputs.views) {
-    const Kymora::ViewPictureReport report =
-        Kymora::WriteViewPictures(session.Document(), *outputs.views);
+    Kymora::ViewPictureOptions views = *outputs.views;
+    // As the Rate Meter command does: the view is fed by a fresh analysis only.
+    views.opened = [&session](const std::string& fileName) {
+      if (fileName == "ratemeter") session.Analyze();
+    };
+    const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(session.Document(), views);
     if (!report.Ok()) throw std::runtime_error(report.error);
     std::string files;
     for (const std::string& file : report.written)

@@ -59,6 +59,11 @@ class SpikeTrainViewPictures : public neuvane_test::SyntheticAnalysis {
     options.view = view;
     options.width = 640;
     options.height = 360;
+    options.opened = [this](const std::string& fileName) {
+      if (fileName == "ratemeter") {
+        EXPECT_EQ(doc->OnAnalyzeMessage(), S_OK);
+      }
+    };
     return Kymora::WriteViewPictures(*host.Get(), options);
   }
 
@@ -80,14 +85,17 @@ TEST_F(SpikeTrainViewPictures, EachViewIsWrittenAsPictureCopyTextAndPrint) {
   }
 }
 
-// With the host's axes too, the lag window is -1 .. 1 s as the panes were set up.
+// With the host's axes too, the lag window is -1 .. 1 s as the panes were set up. The Rate
+// Meter is fed by an analysis after it opened, as its command does.
 TEST_F(SpikeTrainViewPictures, TheRebuiltViewsTextsAreNumPys) {
-  for (const char* view : {"interval", "autocorrelation"}) {
+  const std::pair<const char*, const char*> kViews[] = {
+      {"interval", "interval"}, {"autocorrelation", "autocorrelation"}, {"ratemeter", "rate"}};
+  for (const auto& [view, fixture] : kViews) {
     SCOPED_TRACE(view);
     const Kymora::ViewPictureReport report = Write(view);
     ASSERT_TRUE(report.Ok()) << report.error;
     EXPECT_EQ(ReadFile(folder / (std::string(view) + ".txt")),
-              ReadFile(kTexts / (std::string(view) + ".txt")));
+              ReadFile(kTexts / (std::string(fixture) + ".txt")));
   }
 }
 
