@@ -165,6 +165,18 @@ class AnalysisView : public SpikeViewBase {
   // kind (a view not in the table is not rebuilt, so that no other view is emptied).
   void RefreshFromDocument(bool force);
 
+  // The histogram views' commands 1012 and 1013: the next 1-2-5 bin width below (none under
+  // 1e-7) or above, sent to the host; it applies when it comes back.
+  void StepBinWidthDown();
+  void StepBinWidthUp();
+  // SendPagingSettings(): the four paging fields of copy, each as the view's own setting
+  // message (ids from settingId).
+  void SendPagingSettings(const PagingSettings& copy, uint32_t (*settingId)(ViewSettingId));
+  // RunPagingDialog(): command 1014 of the views with the plain paging dialog: on a copy of
+  // the settings; when OK changed any of them they are sent and the document rebuilds the
+  // view (with force as given).
+  void RunPagingDialog(uint32_t (*settingId)(ViewSettingId), bool force);
+
   void EvSize(uint sizeType, const TSize& size);
   bool EvEraseBkgnd(HDC dc);
   void EvMouseMove(uint modKeys, const TPoint& point);
@@ -264,8 +276,6 @@ class AmplitudeHistogramView : public AnalysisView {
   AmplitudeHistogramView() = default;
 
  private:
-  static const EventTableEntry kEventTable[];
-
   DECLARE_RESPONSE_TABLE(AmplitudeHistogramView);
 };
 
@@ -491,7 +501,6 @@ class CrossCorrelationView : public AnalysisView {
   CrossCorrelationView();
 
  private:
-  static const EventTableEntry kEventTable[];
   void SetDefaults();
 
   DECLARE_RESPONSE_TABLE(CrossCorrelationView);

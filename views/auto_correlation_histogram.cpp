@@ -132,26 +132,12 @@ void AutoCorrelationView::SendBinWidth(double width) {
   SendSetting(SettingId(kBinWidthSetting), MsgValueType::kDouble, width);
 }
 
-void AutoCorrelationView::CmBinWidthDown() {
-  if (!(binWidth_ > kSmallestSteppedBinWidth)) return;
-  QMK::NextNiceValueDown(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void AutoCorrelationView::CmBinWidthDown() { StepBinWidthDown(); }
 
-void AutoCorrelationView::CmBinWidthUp() {
-  QMK::NextNiceValueUp(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void AutoCorrelationView::CmBinWidthUp() { StepBinWidthUp(); }
 
 void AutoCorrelationView::CmPagingOptions() {
-  PagingSettings copy = paging_;
-  PagingDialog dialog(this, &copy);
-  if (dialog.Execute() == IDCANCEL || SamePaging(copy, paging_)) return;
-  SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
-  SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
-  SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
-  SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
-  RefreshFromDocument(false);
+  RunPagingDialog(&SettingId, false);
 }
 
 const EventTableEntry* AutoCorrelationView::FindTableEntry(const EventTrigger& trigger,

@@ -10,6 +10,7 @@
 #include "views/analysis_event.h"
 #include "views/analysis_tool_bar.h"
 #include "views/analysis_view.h"
+#include "views/view_setting_messages.h"
 #include "views/cross_corr_paging_dialog.h"
 
 namespace Neuvane {
@@ -90,52 +91,13 @@ void CrossCorrelationHistogram::Reset() {
 
 // ---- the view ----
 
-namespace {
-
-using View = CrossCorrelationView;
-template <unsigned N>
-using SettingIdOf = MsgIdClass<View::kViewGuid, N>;
-
-// Steps below this width are not taken.
-constexpr double kSmallestSteppedWidth = 1e-7;
-
-}  // namespace
-
 DEFINE_RESPONSE_TABLE1(CrossCorrelationView, AnalysisView)
 EV_COMMAND(AnalysisCommand::kDecreaseBinSize, CmBinWidthDown),
     EV_COMMAND(AnalysisCommand::kIncreaseBinSize, CmBinWidthUp),
     EV_COMMAND(AnalysisCommand::kPagingOptions, CmPagingOptions), END_RESPONSE_TABLE;
 
-const EventTableEntry CrossCorrelationView::kEventTable[] = {
-    EventTableHeader(),
-    MessageEntry<&AnalysisView::SetBinWidth, View>(SettingIdOf<kBinWidthSetting>::GetId),
-    MessageEntry<&AnalysisView::SetPagingMode, View>(SettingIdOf<kPagingModeSetting>::GetId),
-    MessageEntry<&AnalysisView::SetBlocksPerPage, View>(SettingIdOf<kBlocksPerPageSetting>::GetId),
-    MessageEntry<&AnalysisView::SetFixedDuration, View>(SettingIdOf<kFixedDurationSetting>::GetId),
-    MessageEntry<&AnalysisView::SetSweepsPerPage, View>(SettingIdOf<kSweepsPerPageSetting>::GetId),
-    MessageEntry<&AnalysisView::SetStatisticsFlags, View>(
-        SettingIdOf<kStatisticsFlagsSetting>::GetId),
-    EventTableEnd(),
-};
-
 uint32_t CrossCorrelationView::SettingId(ViewSettingId n) {
-  switch (n) {
-    case kBinWidthSetting:
-      return SettingIdOf<kBinWidthSetting>::Id();
-    case kPagingModeSetting:
-      return SettingIdOf<kPagingModeSetting>::Id();
-    case kBlocksPerPageSetting:
-      return SettingIdOf<kBlocksPerPageSetting>::Id();
-    case kFixedDurationSetting:
-      return SettingIdOf<kFixedDurationSetting>::Id();
-    case kSweepsPerPageSetting:
-      return SettingIdOf<kSweepsPerPageSetting>::Id();
-    case kPreStimulusSetting:
-      return SettingIdOf<kPreStimulusSetting>::Id();
-    case kStatisticsFlagsSetting:
-      return SettingIdOf<kStatisticsFlagsSetting>::Id();
-  }
-  return 0;
+  return ViewSettingMessages<CrossCorrelationView>::Id(n);
 }
 
 CrossCorrelationView::CrossCorrelationView(TWindow* parent, IDocViewClass* viewClass,
@@ -195,16 +157,9 @@ void CrossCorrelationView::UpdateStatusText() {
   toolBar_->StatusText().SetText(text.CStr());
 }
 
-void CrossCorrelationView::CmBinWidthDown() {
-  if (!(binWidth_ > kSmallestSteppedWidth)) return;
-  QMK::NextNiceValueDown(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void CrossCorrelationView::CmBinWidthDown() { StepBinWidthDown(); }
 
-void CrossCorrelationView::CmBinWidthUp() {
-  QMK::NextNiceValueUp(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void CrossCorrelationView::CmBinWidthUp() { StepBinWidthUp(); }
 
 void CrossCorrelationView::CmPagingOptions() {
   SpikeDoc* doc = Document();
@@ -216,13 +171,8 @@ void CrossCorrelationView::CmPagingOptions() {
   CrossCorrPagingDialog dialog(this, &copy, &reference, &channels);
   if (dialog.Execute() == IDCANCEL) return;
   if (doc) doc->SetReferenceSourceName(reference);
-  if (!(copy.mode == paging_.mode && copy.blocksPerPage == paging_.blocksPerPage &&
-        copy.fixedDuration == paging_.fixedDuration &&
-        copy.sweepsPerPage == paging_.sweepsPerPage && copy.extraValue == paging_.extraValue)) {
-    SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
-    SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
-    SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
-    SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
+  if (!SamePaging(copy, paging_)) {
+    SendPagingSettings(copy, &SettingId);
   }
   // The panes are rebuilt from a new analysis, whatever changed.
   if (doc) doc->RedetectChannel(channel);
@@ -230,13 +180,14 @@ void CrossCorrelationView::CmPagingOptions() {
 
 const EventTableEntry* CrossCorrelationView::FindTableEntry(const EventTrigger& trigger,
                                                             void** owner) {
-  if (const EventTableEntry* entry = FindOwnTableEntry(kEventTable, trigger, this, owner))
+  if (const EventTableEntry* entry = FindOwnTableEntry(
+          ViewSettingMessages<CrossCorrelationView>::kTable, trigger, this, owner))
     return entry;
   return AnalysisView::FindTableEntry(trigger, owner);
 }
 
 void CrossCorrelationView::ForEachTableEntry(TableEntryAction& action) {
-  ForEachEventTableEntry(kEventTable, action);
+  ForEachEventTableEntry(ViewSettingMessages<CrossCorrelationView>::kTable, action);
   AnalysisView::ForEachTableEntry(action);
 }
 

@@ -69,26 +69,12 @@ void InterSpikeIntervalView::SendBinWidth(double width) {
   SendSetting(SettingId(kBinWidthSetting), MsgValueType::kDouble, width);
 }
 
-void InterSpikeIntervalView::CmBinWidthDown() {
-  if (!(binWidth_ > kSmallestSteppedBinWidth)) return;
-  QMK::NextNiceValueDown(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void InterSpikeIntervalView::CmBinWidthDown() { StepBinWidthDown(); }
 
-void InterSpikeIntervalView::CmBinWidthUp() {
-  QMK::NextNiceValueUp(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void InterSpikeIntervalView::CmBinWidthUp() { StepBinWidthUp(); }
 
 void InterSpikeIntervalView::CmPagingOptions() {
-  PagingSettings copy = paging_;
-  PagingDialog dialog(this, &copy);
-  if (dialog.Execute() == IDCANCEL || SamePaging(copy, paging_)) return;
-  SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
-  SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
-  SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
-  SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
-  RefreshFromDocument(false);
+  RunPagingDialog(&SettingId, false);
 }
 
 const EventTableEntry* InterSpikeIntervalView::FindTableEntry(const EventTrigger& trigger,

@@ -9,6 +9,7 @@
 #include "framework/msg_id.h"
 #include "views/analysis_tool_bar.h"
 #include "views/analysis_view.h"
+#include "views/view_setting_messages.h"
 #include "views/psth_paging_dialog.h"
 
 namespace Neuvane {
@@ -70,8 +71,6 @@ using SettingIdOf = MsgIdClass<View::kViewGuid, N>;
 
 constexpr double kDefaultBinWidth = 0.1;       // s
 constexpr double kDefaultPreStimulusTime = 1.0;  // s
-// Steps below this width are not taken.
-constexpr double kSmallestSteppedWidth = 1e-7;
 
 }  // namespace
 
@@ -92,23 +91,7 @@ const EventTableEntry PSTHView::kEventTable[] = {
 };
 
 uint32_t PSTHView::SettingId(ViewSettingId n) {
-  switch (n) {
-    case kBinWidthSetting:
-      return SettingIdOf<kBinWidthSetting>::Id();
-    case kPagingModeSetting:
-      return SettingIdOf<kPagingModeSetting>::Id();
-    case kBlocksPerPageSetting:
-      return SettingIdOf<kBlocksPerPageSetting>::Id();
-    case kFixedDurationSetting:
-      return SettingIdOf<kFixedDurationSetting>::Id();
-    case kSweepsPerPageSetting:
-      return SettingIdOf<kSweepsPerPageSetting>::Id();
-    case kPreStimulusSetting:
-      return SettingIdOf<kPreStimulusSetting>::Id();
-    case kStatisticsFlagsSetting:
-      return SettingIdOf<kStatisticsFlagsSetting>::Id();
-  }
-  return 0;
+  return ViewSettingMessages<PSTHView>::Id(n);
 }
 
 PSTHView::PSTHView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
@@ -180,16 +163,9 @@ HRESULT PSTHView::SetSweepsPerPage(int32_t sweeps) {
   return S_OK;
 }
 
-void PSTHView::CmBinWidthDown() {
-  if (!(binWidth_ > kSmallestSteppedWidth)) return;
-  QMK::NextNiceValueDown(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void PSTHView::CmBinWidthDown() { StepBinWidthDown(); }
 
-void PSTHView::CmBinWidthUp() {
-  QMK::NextNiceValueUp(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void PSTHView::CmBinWidthUp() { StepBinWidthUp(); }
 
 void PSTHView::CmPagingOptions() {
   SpikeDoc* doc = Document();
@@ -201,9 +177,7 @@ void PSTHView::CmPagingOptions() {
   if (dialog.Execute() == IDCANCEL) return;
   if (doc) doc->SetStimulusSourceName(stimulus);
   paging_.blocksPerPage = copy.sweepsPerPage;
-  if (!(copy.mode == paging_.mode && copy.blocksPerPage == paging_.blocksPerPage &&
-        copy.fixedDuration == paging_.fixedDuration &&
-        copy.sweepsPerPage == paging_.sweepsPerPage && copy.extraValue == paging_.extraValue)) {
+  if (!SamePaging(copy, paging_)) {
     SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
     SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
     SendSetting(SettingId(kPreStimulusSetting), MsgValueType::kDouble, copy.extraValue);

@@ -58,28 +58,14 @@ void RateMeterView::SendBinWidth(double width) {
   SendSetting(SettingId(kBinWidthSetting), MsgValueType::kDouble, width);
 }
 
-void RateMeterView::CmBinWidthDown() {
-  if (!(binWidth_ > kSmallestSteppedBinWidth)) return;
-  QMK::NextNiceValueDown(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void RateMeterView::CmBinWidthDown() { StepBinWidthDown(); }
 
-void RateMeterView::CmBinWidthUp() {
-  QMK::NextNiceValueUp(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void RateMeterView::CmBinWidthUp() { StepBinWidthUp(); }
 
 void RateMeterView::CmPagingOptions() {
-  PagingSettings copy = paging_;
-  PagingDialog dialog(this, &copy);
-  if (dialog.Execute() == IDCANCEL || SamePaging(copy, paging_)) return;
-  SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
-  SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
-  SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
-  SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
   // Without force the document leaves a Rate Meter as it is: the old pages would stay on
   // screen under the new settings.
-  RefreshFromDocument(true);
+  RunPagingDialog(&SettingId, true);
 }
 
 const EventTableEntry* RateMeterView::FindTableEntry(const EventTrigger& trigger, void** owner) {
