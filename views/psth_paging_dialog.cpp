@@ -1,10 +1,10 @@
 #include "views/psth_paging_dialog.h"
 
 #include <cmath>
-#include <string>
 
 #include "platform/win32/message_box.h"
 #include "resources/module_dialogs.h"
+#include "views/event_channel_combo.h"
 #include "views/histogram_dialogs.h"
 
 namespace Neuvane {
@@ -15,12 +15,6 @@ constexpr char16_t kCaption[] = u"Error in Paging Options";
 constexpr char16_t kSweepsRefused[] = u"Sweeps Per Page must be one or greater";
 constexpr char16_t kPreStimulusRefused[] =
     u"Pre-stimulus Time must be greater than or equal to zero";
-constexpr char16_t kNoEventChannels[] = u"No event channels available";
-
-std::u16string DecimalText(int32_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
 
 }  // namespace
 
@@ -53,34 +47,12 @@ void PSTHPagingDialog::SetupWindow() {
 }
 
 void PSTHPagingDialog::FillStimulusCombo() {
-  stimulusCombo_->ClearList();
-  names_.clear();
-  int selected = -1;
-  if (channels_) {
-    for (const auto& [name, channel] : *channels_) {
-      const int index = stimulusCombo_->AddString(name.CStr());
-      names_.push_back(name);
-      if (stimulusName_ && name.View() == stimulusName_->View()) selected = index;
-    }
-  }
-  hasChannels_ = !names_.empty();
-  if (!hasChannels_) {
-    stimulusCombo_->EnableWindow(false);
-    stimulusCombo_->AddString(kNoEventChannels);
-    names_.emplace_back();
-  }
-  stimulusCombo_->SetSelIndex(selected >= 0 ? selected : 0);
+  hasChannels_ = FillEventChannelCombo(*stimulusCombo_, channels_, stimulusName_, names_);
 }
 
 void PSTHPagingDialog::OnSweepSource() {
   // Without channels the combo stays disabled: its one item names none.
   stimulusCombo_->EnableWindow(hasChannels_ && stimulusRadio_->IsChecked());
-}
-
-QMK::String PSTHPagingDialog::SelectedName() const {
-  const int index = stimulusCombo_->GetSelIndex();
-  if (index < 0 || static_cast<size_t>(index) >= names_.size()) return QMK::String();
-  return names_[static_cast<size_t>(index)];
 }
 
 bool PSTHPagingDialog::CanClose() {
@@ -106,7 +78,7 @@ void PSTHPagingDialog::CmOk() {
     if (stimulusName_) *stimulusName_ = QMK::String();
   } else if (stimulusRadio_->IsChecked()) {
     settings_->mode = kPagingByStimulus;
-    if (stimulusName_) *stimulusName_ = SelectedName();
+    if (stimulusName_) *stimulusName_ = SelectedChannelName(*stimulusCombo_, names_);
   }
   settings_->extraValue = preStimulusEdit_->GetValue();
   settings_->sweepsPerPage = EditTextToInt(sweepsEdit_->GetText());

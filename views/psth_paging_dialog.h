@@ -45,8 +45,6 @@ class PSTHPagingDialog : public QMK::DialogBase {
 
  private:
   void OnSweepSource();
-  // SelectedName(): the name of the combo's selected item; empty without a selection.
-  QMK::String SelectedName() const;
 
   PagingSettings* settings_;
   QMK::String* stimulusName_;
