@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/com/codepage.h"
 #include "tests/foundation/child_process.h"
 #include "tests/views/dialog_script.h"
+#include "tests/views/paging_dialog_checks.h"
 
 namespace {
 
@@ -28,18 +29,10 @@ EventChannelMap TwoChannels() {
   return map;
 }
 
-constexpr int kRadios[] = {id::kNoPagingRadio, id::kBlocksPerPageRadio, id::kFixedDurationRadio,
-                           id::kStimulusEventsRadio};
-
 TEST(CrossCorrPagingDialog, ShowsTheModeItsParameterAndTheReferenceSource) {
   EXPECT_IN_CHILD_PROCESS({
     Start();
     const EventChannelMap channels = TwoChannels();
-    struct Enabling {
-      bool blocks, duration, sweeps;
-    };
-    const Enabling kByMode[] = {
-        {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}};
     for (int32_t mode = 0; mode < 4; ++mode) {
       SCOPED_TRACE(mode);
       PagingSettings settings{mode, 3, 2.5, 6, 1.0};
@@ -49,25 +42,12 @@ TEST(CrossCorrPagingDialog, ShowsTheModeItsParameterAndTheReferenceSource) {
         char16_t title[64] = {};
         GetWindowTextW(d, title, 64);
         EXPECT_EQ(std::u16string(title), u"Paging and Reference Options");
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(Checked(d, kRadios[i]), i == mode) << "radio " << i;
-        EXPECT_EQ(Text(d, id::kBlocksPerPageEdit), u"3");
-        EXPECT_EQ(Text(d, id::kFixedDurationEdit), u"2.5");
-        EXPECT_EQ(Text(d, id::kSweepsPerPageEdit), u"6");
+        paging_checks::ExpectModeShown(d, mode);
         EXPECT_EQ(ComboItems(d, id::kReferenceCombo),
                   (std::vector<std::u16string>{u"Stimulus", u"Unit 2"}));
         EXPECT_EQ(ComboSelection(d, id::kReferenceCombo), mode == 1 ? 1 : 0);
         EXPECT_TRUE(Enabled(d, id::kReferenceCombo));
-        const auto expectEnabling = [&](const Enabling& e) {
-          EXPECT_EQ(Enabled(d, id::kBlocksPerPageEdit), e.blocks);
-          EXPECT_EQ(Enabled(d, id::kFixedDurationEdit), e.duration);
-          EXPECT_EQ(Enabled(d, id::kSweepsPerPageEdit), e.sweeps);
-        };
-        expectEnabling(kByMode[mode]);
-        for (int i = 0; i < 4; ++i) {
-          SCOPED_TRACE(i);
-          Click(d, kRadios[i]);
-          expectEnabling(kByMode[i]);
-        }
+        paging_checks::ExpectEditsFollowTheRadios(d, mode);
       });
       EXPECT_EQ(settings.mode, mode) << "Cancel writes nothing";
     }
@@ -78,14 +58,7 @@ TEST(CrossCorrPagingDialog, RefusesTheChosenModesParameterAndPutsTheOldOneBack) 
   EXPECT_IN_CHILD_PROCESS({
     Start();
     const EventChannelMap channels = TwoChannels();
-    struct Case {
-      int radio;
-      int edit;
-      const char16_t* typed;
-      const char16_t* message;
-      const char16_t* restored;
-    };
-    const Case kCases[] = {
+    const std::vector<paging_checks::RefusalCase> kCases = {
         {id::kBlocksPerPageRadio, id::kBlocksPerPageEdit, u"0",
          u"Blocks Per Page must be greater than zero", u"3"},
         {id::kBlocksPerPageRadio, id::kBlocksPerPageEdit, u"none",
@@ -97,33 +70,13 @@ TEST(CrossCorrPagingDialog, RefusesTheChosenModesParameterAndPutsTheOldOneBack) 
         {id::kStimulusEventsRadio, id::kSweepsPerPageEdit, u"0",
          u"Sweeps Per Page must be greater than zero", u"6"},
     };
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(platform::Utf16ToUtf8(c.message) + " " + platform::Utf16ToUtf8(c.typed));
-      platform::ClearMessageBoxRecords();
-      PagingSettings settings{Neuvane::kNoPaging, 3, 2.5, 6, 1.0};
-      QMK::String reference;
-      CrossCorrPagingDialog dialog(nullptr, &settings, &reference, &channels);
-      bool open = false;
-      std::u16string restored;
-      HWND owner = nullptr;
-      const int result = Execute(dialog, [&](HWND d) {
-        owner = d;
-        Click(d, c.radio);
-        Type(d, c.edit, c.typed);
-        PressOk(d);
-        open = StillOpen(d);
-        restored = Text(d, c.edit);
-      });
-      EXPECT_TRUE(open);
-      EXPECT_EQ(result, IDCANCEL);
-      EXPECT_EQ(restored, c.restored);
-      const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxRecords();
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, c.message);
-      EXPECT_EQ(boxes[0].caption, u"Error in Paging Options");
-      EXPECT_EQ(boxes[0].type, 0x30u);
-      EXPECT_EQ(boxes[0].owner, owner);
-    }
+    paging_checks::ExpectRefusals(
+        kCases, {Neuvane::kNoPaging, 3, 2.5, 6, 1.0}, u"Error in Paging Options",
+        [&](PagingSettings& settings, const std::function<void(HWND)>& person) {
+          QMK::String reference;
+          CrossCorrPagingDialog dialog(nullptr, &settings, &reference, &channels);
+          return Execute(dialog, person);
+        });
   });
 }
 
@@ -183,11 +136,7 @@ TEST(CrossCorrPagingDialog, OkWritesTheModesParameterAndTheSelectedSourceAndClam
         PressOk(d);
       });
       EXPECT_EQ(result, IDOK);
-      EXPECT_EQ(settings.mode, c.answer.mode);
-      EXPECT_EQ(settings.blocksPerPage, c.answer.blocksPerPage);
-      EXPECT_EQ(settings.fixedDuration, c.answer.fixedDuration);
-      EXPECT_EQ(settings.sweepsPerPage, c.answer.sweepsPerPage);
-      EXPECT_EQ(settings.extraValue, c.answer.extraValue);
+      paging_checks::ExpectSettings(settings, c.answer);
       EXPECT_EQ(std::u16string(reference.View()), c.answerName);
     }
     EXPECT_TRUE(platform::MessageBoxRecords().empty());

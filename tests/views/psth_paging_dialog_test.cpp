@@ -12,6 +12,7 @@
 #include "platform/com/codepage.h"
 #include "tests/foundation/child_process.h"
 #include "tests/views/dialog_script.h"
+#include "tests/views/paging_dialog_checks.h"
 
 namespace {
 
@@ -191,11 +192,8 @@ TEST(PSTHPagingDialog, OkWritesTheSweepSourceItsChannelSweepsAndPreStimulusTime)
         PressOk(d);
       });
       EXPECT_EQ(result, IDOK);
-      EXPECT_EQ(settings.mode, c.answer.mode);
-      EXPECT_EQ(settings.blocksPerPage, c.answer.blocksPerPage) << "not the dialog's to set";
-      EXPECT_EQ(settings.fixedDuration, c.answer.fixedDuration);
-      EXPECT_EQ(settings.sweepsPerPage, c.answer.sweepsPerPage);
-      EXPECT_EQ(settings.extraValue, c.answer.extraValue);
+      // Blocks per page and the duration are not this dialog's to set: they stay.
+      paging_checks::ExpectSettings(settings, c.answer);
       EXPECT_EQ(std::u16string(stimulus.View()), c.name_);
     }
   });
