@@ -367,6 +367,8 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   int32_t samplesInBlock = 0;
   VARIANT_BOOL blockAnalysed = VARIANT_FALSE;
   bool sampling = false;
+  // The units text of spike heights the amplitude views show; nothing assigns it a text.
+  QMK::String amplitudeUnits;
   bool onlineActive = false;
   bool blockInProgress = false;
   int32_t samplingRecord = 0;

@@ -9,19 +9,24 @@
 #include "module/class_object_list.h"
 #include "module/neuvane_general.h"
 #include "platform/com/codepage.h"
+#include "platform/owl/module.h"
 #include "platform/win32/version_resource.h"
 
 namespace {
 
 std::atomic<HINSTANCE> moduleInstance{nullptr};
+std::atomic<TModule*> moduleObject{nullptr};
 
 }  // namespace
 
 HINSTANCE ModuleInstance() { return moduleInstance.load(); }
+TModule* ModuleObject() { return moduleObject.load(); }
 
 BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
   if (reason == DLL_PROCESS_ATTACH) {
     moduleInstance.store(instance);
+    // No name: the module is known by its instance, which someone else loaded.
+    delete moduleObject.exchange(new TModule(nullptr, instance, true));
     // Only stores the two queries: the host is asked when a dialog or popup needs it.
     InstallHostUiQueries();
     // The host reads the version from the module's resources (kymora --version).
@@ -30,6 +35,7 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
   }
   if (reason == DLL_PROCESS_DETACH) {
     platform::UnregisterModuleResources(instance);
+    delete moduleObject.exchange(nullptr);
     moduleInstance.store(nullptr);
   }
   return TRUE;

@@ -9,8 +9,13 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr DWORD DLL_THREAD_ATTACH = 2;
 constexpr DWORD DLL_THREAD_DETACH = 3;
 
+class TModule;
+
 // ModuleInstance(): the module's own handle, given by the load notification; null before.
 HINSTANCE ModuleInstance();
+// ModuleObject(): the window library's module of this library, which its view classes make
+// their windows with: made by the load notification and deleted by the unload; null outside.
+TModule* ModuleObject();
 
 extern "C" {
 // Answers TRUE for every reason.

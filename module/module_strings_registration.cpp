@@ -6,6 +6,7 @@
 #include "resources/module_icons.h"
 #include "resources/module_strings.h"
 #include "resources/settings_dialog_resources.h"
+#include "resources/view_resources.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class ModuleStringsRegistration {
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
     RegisterModuleIcons(module_);
+    RegisterViewResources(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);

@@ -38,3 +38,12 @@ struct IOnlineDataSink : IOnlineDataSinkBase {
   virtual HRESULT QueryOnlineRequirement(uint32_t a, uint32_t b, uint32_t c,
                                          int32_t* value) = 0;                       // 14
 };
+
+// IHostSamplingBlock: what the host's block and sampling objects tell a view about the block
+// being sampled.
+struct IHostSamplingBlock : IUnknown {
+  static constexpr IID kIid = MakeGuid("{5E0A7C2B-1F4D-4B8E-9C36-2D7B41E6A9F3}");
+  using Base = IUnknown;
+  virtual HRESULT GetBlockIndex(int32_t* out) = 0;        // 3
+  virtual HRESULT GetSampleInterval(double* out) = 0;     // 4, s
+};

@@ -15,6 +15,10 @@ inline constexpr GUID kRecordingNotificationClass =
 
 namespace RecordingNotice {
 
+// Index 8: a display preference changed (sent to the open views, host/framework/
+// host_settings.h): uint32 the preference's message id, then its value's first 4 bytes.
+inline constexpr unsigned kDisplayPreferenceChanged = 8;
+
 // Index 6: a channel's set-up changed: ChannelRef channel, 8 bytes 0, int32 0.
 inline constexpr unsigned kChannelChanged = 6;
 // A change of records, all channels at once: 13 first (it may be refused), then 15 and 16 for

@@ -1,21 +1,31 @@
 // The seven analysis views as the host and the document know them: AnalysisView, the base of
-// the six histogram views, with the page it shows; the six histogram views; and
+// the six histogram views (one pane per unit side by side above a tool bar, the settings the
+// host keeps for them, paging, copy and print); the six histogram views; and
 // DiscriminatorViewEx, the height-width view that derives from SpikeViewBase only. Each has
 // its view name, its GUID, the document interfaces it needs (so that the host opens none over
 // a document without an analysis document) and its Copy and Print texts; the document tells
-// them apart by dynamic type. Their own drawing and panes live in their classes.
+// them apart by dynamic type. AnalysisView's parts: analysis_view.cpp (window, tool bar,
+// settings), analysis_view_paging.cpp (events, pages, panes), analysis_view_copy.cpp.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "analysis/spike_doc.h"
+#include "views/analysis_tool_bar.h"
+#include "views/display_preferences.h"
 #include "views/histogram_settings.h"
 #include "views/spike_view_base.h"
 
 namespace Neuvane {
 
 class HistogramPane;
+struct UnitDisplayInfo;
+
+// Posted to a view to delete the panes it removed while their own message ran.
+inline constexpr UINT kReapPanesMessage = WM_APP + 0x132;
 
 // What every view needs of its document: the host document and the analysis document in it.
 inline constexpr const GUID* kViewRequiredInterfaces[] = {&IHostDocument::kIid,
@@ -23,28 +33,195 @@ inline constexpr const GUID* kViewRequiredInterfaces[] = {&IHostDocument::kIid,
 
 class AnalysisView : public SpikeViewBase {
  public:
+  // The most pages a view keeps: later events count into the last page. A fixed duration of
+  // 1e-9 s would otherwise start 10^12 pages in an hour of recording.
+  static constexpr int32_t kMaxPages = 100000;
+
   AnalysisView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
                IHostDocument* document, TModule* module);
+  ~AnalysisView() override;
+
+  // ---- the view's own operations, after SpikeViewBase's ----
+
+  // CreatePane(): the subclass's pane for a unit; null here.
+  virtual void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info);
+  // UpdateXUnits(): nothing here; the amplitude view takes the document's units.
+  virtual void UpdateXUnits();
+  // SendStatisticsFlags(), SendBinWidth(): the setting messages; nothing here.
+  virtual void SendStatisticsFlags(int32_t flags);
+  virtual void SendBinWidth(double width);
+  // EnablePagingCommand(): "Open Paging Options Dialog", enabled.
+  virtual void EnablePagingCommand(TCommandEnabler& enabler);
+  virtual void OnWaitingForStimulus(bool waiting);
+  virtual void UpdateStatusText();
 
   // CurrentPage(): the page shown (0-based).
   virtual int32_t CurrentPage() const { return currentPage_; }
-  // GoToPage(): shows page n, clamped to the last page, when the view has pages; nothing
-  // otherwise.
+  // GoToPage(): shows page n, clamped to the pages there are (a negative n is page 0), when
+  // the view has pages; nothing otherwise.
   virtual void GoToPage(int32_t page);
+  void StartNewPage(int32_t block, double time);
+  // RebuildPageMenu(): the page menu's items for the pages there are; the menu is also brought
+  // up to date whenever it is looked at (EnsurePageMenu), so that a replay of many pages costs
+  // one rebuild, not one per page.
+  void RebuildPageMenu();
+  void EnsurePageMenu();
+  void AddTimeOffset(double t);
 
-  // What the panes read: the bin width, the statistics their headers show and the panes.
+  // ---- what the document calls ----
+
+  void OnAnalysisEvent(const AnalysisEvent& event) override;
+  void OnSpike(uint32_t unitKey, const AnalysisEvent& event) override;
+  void ClearAnalysis(bool removePanes) override;
+  void AddUnitPane(uint32_t unitKey, const UnitDisplayInfo* info) override;
+  void RemoveUnitPane(int32_t unitKey) override;
+  void RefreshAnalysis() override;
+  void RefreshUnitPane(int32_t unitKey) override;
+  void SetUnitAppearance(int32_t unitKey, const TColor& colour, const QMK::String& name) override;
+  void UpdateDisplay() override;
+  void RenderToDC(HDC dc, HDC attributeDC, const TRect& rect) override;
+  HRESULT OnSamplingStarted(IUnknown* hostObject) override;
+  HRESULT OnBlockStarted(uint32_t reserved, IUnknown* block, uint64_t value,
+                         int32_t sampleCount) override;
+  HRESULT OnSamplesAdded(int32_t sampleCount) override;
+  HRESULT OnSamplingInfo(IUnknown* hostObject) override;
+  HRESULT QueryOnlineSetting() override;
+  HRESULT QueryOnlineRequirement(uint32_t a, uint32_t b, uint32_t c, int32_t* value) override;
+  HRESULT OnSamplingStopped() override;
+
+  // CanPrint(): the print service can print and there is a pane. CanCopy(): there is a pane.
+  bool CanPrint() override;
+  bool CanCopy() override;
+
+  // ---- settings, applied when their messages come back ----
+
+  // SetBinWidth(): a width that is not finite and above 0 is ignored (handled).
+  HRESULT SetBinWidth(double width);
+  HRESULT SetPagingMode(int32_t mode);
+  HRESULT SetBlocksPerPage(int32_t blocks);
+  HRESULT SetFixedDuration(double seconds);
+  HRESULT SetSweepsPerPage(int32_t sweeps);
+  HRESULT SetStatisticsFlags(int32_t flags);
+
+  // ApplyDisplayPreferences(): reads the host's display preferences and gives every pane's
+  // drawer the graticule they describe.
+  void ApplyDisplayPreferences();
+  // LayoutPanes(): the panes side by side over the pane area.
+  void LayoutPanes();
+  void InvalidatePanes();
+  void UpdateBinWidthText();
+  // CopyToClipboard(): the panes stacked as an enhanced metafile and a metafile picture, and
+  // their exports as text. OnCopy() does it when there is a pane; handled either way.
+  void CopyToClipboard();
+  HRESULT OnCopy();
+
+  // The tool bar's commands.
+  void OnStatisticsCommand();
+  void OnBinSizeCommand();
+  void OnPreviousPage() { GoToPage(currentPage_ - 1); }
+  void OnNextPage() { GoToPage(currentPage_ + 1); }
+
+  // ---- the window ----
+
+  LPCWSTR GetClassName() override { return u"Neuvane:AnalysisView"; }
+  void GetWindowClass(WNDCLASSW& windowClass) override;
+  void SetupWindow() override;
+  void CleanupWindow() override;
+  void Paint(TDC& dc, bool erase, TRect& rect) override;
+  LRESULT EvCommand(uint id, HWND hWndCtl, uint notifyCode) override;
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // ---- what the panes, the data pad and tests read ----
+
   double BinWidth() const { return binWidth_; }
   HistogramStatsFlags StatisticsFlags() const { return statisticsFlags_; }
+  const PagingSettings& Paging() const { return paging_; }
   const std::vector<HistogramPane*>& Panes() const { return panes_; }
+  int32_t PageCount() const { return pageCount_; }
+  int32_t SweepCounter() const { return sweepCounter_; }
+  int32_t PageStartBlock() const { return pageStartBlock_; }
+  double PageStartTime() const { return pageStartTime_; }
+  bool WaitingForStimulus() const { return waiting_; }
+  bool Sampling() const { return sampling_; }
+  const QMK::String& XUnits() const { return xUnits_; }
+  const TRect& PaneArea() const { return paneArea_; }
+  AnalysisToolBar* ToolBar() const { return toolBar_; }
+  DisplayPreferences* Preferences() const { return preferences_.get(); }
+  // RetiredPaneCount(): panes removed while their own message ran, waiting to be deleted.
+  size_t RetiredPaneCount() const { return retired_.size(); }
 
  protected:
-  AnalysisView() = default;
+  // A view without window, parent or document, as the document's own tests drive views.
+  AnalysisView();
 
-  int32_t currentPage_ = 0;
+  // Sends setting n with a value of the given type, with the keep-setting flag.
+  void SendSetting(uint32_t id, uint32_t valueType, double value);
+  // PullSetting(): asks the host for the current value of the setting id; an answer comes
+  // back to the view's own table.
+  void PullSetting(uint32_t id);
+  // RefreshFromDocument(): the document rebuilds this view, when it is the open view of its
+  // kind (a view not in the table is not rebuilt, so that no other view is emptied).
+  void RefreshFromDocument(bool force);
+
+  void EvSize(uint sizeType, const TSize& size);
+  bool EvEraseBkgnd(HDC dc);
+  void EvMouseMove(uint modKeys, const TPoint& point);
+  HBRUSH EvCtlColor(HDC dc, HWND child, uint type);
+  LRESULT EvReapPanes(WPARAM, LPARAM);
+  void CeDecreaseBinSize(TCommandEnabler& enabler);
+  void CeIncreaseBinSize(TCommandEnabler& enabler);
+  void CeStatistics(TCommandEnabler& enabler);
+  void CePaging(TCommandEnabler& enabler) { EnablePagingCommand(enabler); }
+  void CePreviousPage(TCommandEnabler& enabler);
+  void CeNextPage(TCommandEnabler& enabler);
+
+  // Online sampling.
+  double sampleInterval_ = 0.0;
+  int32_t sampleCounter_ = 0;
+  int32_t blockIndex_ = 0;
+  // Paging.
   int32_t pageCount_ = 0;
-  double binWidth_ = 0.1;
-  HistogramStatsFlags statisticsFlags_ = kAllStatistics;
+  int32_t currentPage_ = 0;
+  int32_t pageStartBlock_ = 0;
+  double pageStartTime_ = 0.0;
+  int32_t sweepCounter_ = 0;
+
+  std::unique_ptr<DisplayPreferences> preferences_;
+  IDocumentService21* reader_ = nullptr;  // the document's, not held
+  AnalysisToolBar* toolBar_ = nullptr;    // a child window, deleted with the view
+  TRect paneArea_{0, 0, 0, 0};
+  TRect paneLayout_{0, 0, 0, 0};
+  bool sampling_ = false;
+  bool waiting_ = false;
   std::vector<HistogramPane*> panes_;
+  QMK::String xUnits_;
+  double binWidth_ = 0.01;
+  PagingSettings paging_;
+  HistogramStatsFlags statisticsFlags_ = kAllStatistics;
+
+ private:
+  static const EventTableEntry kEventTable[];
+
+  void BuildToolBar();
+  // DeletePane(): deletes the pane, or, while a message of its own is being handled, hides
+  // it and deletes it once that message has returned.
+  void DeletePane(HistogramPane* pane);
+  void ReapPanes();
+  // The paging rules with the settings made safe: at least one block, a positive duration.
+  int32_t BlocksPerPage() const;
+  double FixedDuration() const;
+  void ShowStatus(const char16_t* text);
+  void UpdateToolBar();
+  std::u16string PageText(int32_t page) const;
+
+  std::vector<HistogramPane*> retired_;
+  bool pageMenuStale_ = false;
+  std::u16string pageCaption_;
+  HBRUSH background_ = nullptr;
+
+  DECLARE_RESPONSE_TABLE(AnalysisView);
 };
 
 class AmplitudeHistogramView : public AnalysisView {
@@ -54,14 +231,42 @@ class AmplitudeHistogramView : public AnalysisView {
   // "Amplitude Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's; then the host's current settings are pulled (bin width, paging,
+  // statistics flags), each answer applied as a setting that came back.
+  AmplitudeHistogramView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                         IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:AmplitudeHistogramView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
+  // OnSpike(): the spike's height to the panes of its unit; nothing while waiting for a
+  // stimulus.
+  void OnSpike(uint32_t unitKey, const AnalysisEvent& event) override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  // UpdateXUnits(): the document's amplitude units, on the bin-width gadget and every pane.
+  void UpdateXUnits() override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   AmplitudeHistogramView() = default;
+
+ private:
+  static const EventTableEntry kEventTable[];
+
+  DECLARE_RESPONSE_TABLE(AmplitudeHistogramView);
 };
 
 class InterSpikeIntervalView : public AnalysisView {

@@ -372,7 +372,25 @@ void HistogramPane::ShowHintTexts(const std::list<MGraph1::HintInfo>& hints) {
   if (GetHandle()) Invalidate(true);
 }
 
+void HistogramPane::SetUnitAppearance(COLORREF colour, const QMK::String& name) {
+  unit_.colour = colour;
+  unit_.name = name;
+  if (graphWindow_ && graphWindow_->GetPlotterCount() > 0) {
+    if (auto* plotter = dynamic_cast<MGraph1::BinPlotter*>(graphWindow_->GetPlotter(0))) {
+      plotter->SetColour(colour);
+      plotter->SetFillColour(colour);
+    }
+  }
+}
+
 bool HistogramPane::OnMessage(const MessSys::Message* message) {
+  // A band drag may have the view rebuilt, and a cancelled rebuild removes every pane: this
+  // one is deleted only once the message has come back out of here.
+  ++messageDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{messageDepth_};
   if (const auto* hover = dynamic_cast<const MGraph1::MouseTrackHintMsg*>(message)) {
     if (hover->hints) ShowHintTexts(*hover->hints);
     return true;

@@ -118,6 +118,11 @@ class HistogramPane : public TWindow,
 
   // The view's paging.
   void StartPage(double t);
+  // AddTimeOffset(): a block end's time more on the pane's time offset.
+  void AddTimeOffset(double t) { timeOffset_ += t; }
+  double TimeOffset() const { return timeOffset_; }
+  double PageStartTime() const { return pageStartTime_; }
+  double StimulusTime() const { return stimulusTime_; }
   void ClearPages();
   void ShowPage(int page);
   int PageCount() const { return static_cast<int>(pages_.size()); }
@@ -136,7 +141,15 @@ class HistogramPane : public TWindow,
   double BandStart() const;
   double BandEnd() const;
 
+  // SetUnitAppearance(): the unit's new colour (the bins on screen and in print) and name (the
+  // header, from the next repaint).
+  void SetUnitAppearance(COLORREF colour, const QMK::String& name);
+  // InMessage(): a message of the graph library is being handled here; the view does not
+  // delete the pane before it has returned.
+  bool InMessage() const { return messageDepth_ > 0; }
+
   void SetDocument(SpikeDoc* document) { document_ = document; }
+  SpikeDoc* Document() const { return document_; }
   int UnitKey() const { return unitKey_; }
   const UnitDisplayInfo& Unit() const { return unit_; }
   MGraph1::HistogramWindow* GraphWindow() const { return graphWindow_; }
@@ -179,6 +192,7 @@ class HistogramPane : public TWindow,
   int statisticLineCount_ = 2;
   UnitDisplayInfo unit_;
   int unitKey_;
+  int messageDepth_ = 0;
   TGadgetWindowFont font_{8};
 
   DECLARE_RESPONSE_TABLE(HistogramPane);

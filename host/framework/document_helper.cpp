@@ -635,6 +635,13 @@ std::vector<HWND> FrameworkDocument::ViewFrames() const {
   return frames;
 }
 
+std::vector<ComPtr<IDocView2>> FrameworkDocument::ViewObjects() const {
+  std::lock_guard lock(mutex_);
+  std::vector<ComPtr<IDocView2>> views;
+  for (const OpenViewEntry& entry : views_) views.push_back(entry.view);
+  return views;
+}
+
 HRESULT DocumentHelperObject::CreateFrameworkDocument(IUnknown* documentClass,
                                                       IUnknown* /*hostObject*/, IUnknown* outer,
                                                       VARIANT_BOOL option, IUnknown** out) {

@@ -108,6 +108,8 @@ class FrameworkDocument final : public platform::ComObject<FrameworkDocument, IH
   size_t ViewCount() const;
   // The frames' window handles, oldest view first.
   std::vector<HWND> ViewFrames() const;
+  // The open views, oldest first, each held.
+  std::vector<ComPtr<IDocView2>> ViewObjects() const;
   // ActivateOpenView(): the open view at index (oldest first) is told it became active;
   // E_INVALIDARG for an index past the open views.
   HRESULT ActivateOpenView(size_t index);

@@ -103,6 +103,9 @@ HRESULT Framework::GetClassObject(uint32_t typeId, REFIID iid, void** out) {
     case FrameworkTypeId::kViewClassHelper:
       own = static_cast<IViewClassHelper*>(&viewClassHelper_);
       break;
+    case FrameworkTypeId::kClipboardHelper:
+      own = static_cast<IHostClipboardHelper*>(&clipboardHelper_);
+      break;
     default:
       break;
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/framework/clipboard_helper.h"
 #include "host/framework/document_class_helper.h"
 #include "host/framework/document_helper.h"
 #include "host/framework/host_commands.h"
@@ -138,6 +139,7 @@ class Framework final : public IZEBObjectFactory,
   DocumentHelperObject documentHelper_;
   DocumentClassHelperObject documentClassHelper_;
   ViewClassHelperObject viewClassHelper_;
+  ClipboardHelperObject clipboardHelper_;
 
   // Routing: each tree root and the framework document with one reference.
   std::vector<IMessageHandler*> handlerTrees_;

@@ -116,6 +116,11 @@ std::vector<HWND> ViewFrames(IUnknown* document) {
   return framework ? framework->ViewFrames() : std::vector<HWND>{};
 }
 
+std::vector<ComPtr<IDocView2>> OpenViewObjects(IUnknown* document) {
+  FrameworkDocument* framework = FrameworkDocument::Find(document);
+  return framework ? framework->ViewObjects() : std::vector<ComPtr<IDocView2>>{};
+}
+
 IUnknown* ActiveDocumentOf(IUnknown* documentClass) {
   FrameworkDocumentClass* framework = FrameworkDocumentClass::Find(documentClass);
   if (!framework) return nullptr;

@@ -10,6 +10,7 @@
 
 #include "host/framework/zeb_registry.h"
 #include "platform/gdi/gdi_types.h"
+#include "sdk/zeb_view.h"
 
 namespace zeb {
 
@@ -39,6 +40,8 @@ ZEB_API HRESULT ActivateView(IUnknown* document, size_t index);
 // OpenViewCount(), ViewFrames(): the document's open views and their frame windows.
 ZEB_API size_t OpenViewCount(IUnknown* document);
 ZEB_API std::vector<HWND> ViewFrames(IUnknown* document);
+// OpenViewObjects(): the document's open host view objects, oldest first, each held.
+ZEB_API std::vector<ComPtr<IDocView2>> OpenViewObjects(IUnknown* document);
 
 // ActiveDocumentOf(): the module document (its IUnknown, without a reference) that the
 // commands of documentClass go to first, or null.

@@ -14,9 +14,6 @@ namespace zeb {
 
 namespace {
 
-// Index of the display-preference notification in the recording notification class.
-constexpr uint16_t kDisplayPreferenceIndex = 8;
-
 std::mutex settingsMutex;
 std::map<uint32_t, MsgValue>& Kept() {
   static std::map<uint32_t, MsgValue> kept;
@@ -95,7 +92,7 @@ uint32_t DisplayPreferenceNotification() {
   uint32_t number = 0;
   if (!ids || FAILED(ids->GetClassNumber(&kRecordingNotificationClass, &number)) || number == 0)
     return 0;
-  return (number & 0xFFFF) << 16 | kDisplayPreferenceIndex;
+  return (number & 0xFFFF) << 16 | RecordingNotice::kDisplayPreferenceChanged;
 }
 
 size_t SetDisplayPreference(uint32_t id, const MsgValue& value) {

@@ -142,6 +142,108 @@ bool SaveWindowImageAsPng(HWND window, const std::string& path) {
   return ok;
 }
 
+namespace {
+
+// Children nested deeper than this are left out: a parent cycle must not recurse for ever.
+constexpr int kMaxPictureDepth = 32;
+
+// The window's own image, copied; null without one.
+std::shared_ptr<gdi::BitmapObject> ImageCopy(HWND window) {
+  Surfaces& s = TheSurfaces();
+  std::lock_guard lock(s.mutex);
+  const auto it = s.windows.find(window);
+  if (it == s.windows.end() || !it->second.image) return nullptr;
+  return std::make_shared<gdi::BitmapObject>(*it->second.image);
+}
+
+// Fills the rectangle of picture (clipped to it) with one pixel value.
+void FillPixels(gdi::BitmapObject& picture, RECT r, uint32_t pixel) {
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, picture.width);
+  r.bottom = std::min<LONG>(r.bottom, picture.height);
+  for (LONG y = r.top; y < r.bottom; ++y)
+    std::fill(picture.Row(y) + r.left, picture.Row(y) + r.right, pixel);
+}
+
+// Draws the visible children of window into picture (window's client coordinates), bottom
+// of the z-order first.
+void DrawChildren(HWND window, gdi::BitmapObject& picture, int depth) {
+  if (depth >= kMaxPictureDepth) return;
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    const HWND child = *it;
+    if (!IsWindowVisible(child)) continue;
+    RECT outer{};
+    GetWindowRect(child, &outer);
+    POINT corners[2] = {{outer.left, outer.top}, {outer.right, outer.bottom}};
+    ScreenToClient(window, &corners[0]);
+    ScreenToClient(window, &corners[1]);
+    POINT origin{0, 0};
+    ClientToScreen(child, &origin);
+    ScreenToClient(window, &origin);
+    RECT client{};
+    GetClientRect(child, &client);
+    // The border around the client area, as the system would frame it.
+    if (corners[1].x - corners[0].x != client.right || corners[1].y - corners[0].y != client.bottom)
+      FillPixels(picture, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y},
+                 gdi::ToPixel(GetSysColor(COLOR_BTNSHADOW)));
+    std::shared_ptr<gdi::BitmapObject> image = ImageCopy(child);
+    if (!image) {
+      image = gdi::NewBitmap(std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1),
+                             32, 0xFFFFFF);
+      if (!image) continue;
+      // A child that never drew shows its parent through it.
+      for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+          const int px = origin.x + x;
+          const int py = origin.y + y;
+          if (px >= 0 && py >= 0 && px < picture.width && py < picture.height)
+            image->Row(y)[x] = picture.Row(py)[px];
+        }
+    }
+    DrawChildren(child, *image, depth + 1);
+    const int width = std::min<int>(image->width, client.right);
+    const int height = std::min<int>(image->height, client.bottom);
+    for (int y = 0; y < height; ++y) {
+      const int py = origin.y + y;
+      if (py < 0 || py >= picture.height) continue;
+      for (int x = 0; x < width; ++x) {
+        const int px = origin.x + x;
+        if (px >= 0 && px < picture.width) picture.Row(py)[px] = image->Row(y)[x];
+      }
+    }
+  }
+}
+
+std::shared_ptr<gdi::BitmapObject> WindowPicture(HWND window) {
+  std::shared_ptr<gdi::BitmapObject> picture = ImageCopy(window);
+  if (picture) DrawChildren(window, *picture, 0);
+  return picture;
+}
+
+}  // namespace
+
+bool SaveWindowPictureAsPng(HWND window, const std::string& path) {
+  std::shared_ptr<gdi::BitmapObject> picture = WindowPicture(window);
+  if (!picture) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  HBITMAP handle = gdi::AddObject(picture);
+  const bool ok = SaveBitmapAsPng(handle, path);
+  DeleteObject(handle);
+  return ok;
+}
+
+COLORREF WindowPicturePixel(HWND window, int x, int y) {
+  std::shared_ptr<gdi::BitmapObject> picture = WindowPicture(window);
+  if (!picture || x < 0 || y < 0 || x >= picture->width || y >= picture->height) return CLR_INVALID;
+  return gdi::FromPixel(picture->Row(y)[x] & 0xFFFFFF);
+}
+
 void ForgetWindowDrawing(HWND window) {
   Surfaces& s = TheSurfaces();
   std::lock_guard lock(s.mutex);

@@ -31,6 +31,14 @@ void ClearWindowRecording(HWND window);
 // the whole image as a PNG file (false when there is none or it cannot be written).
 COLORREF WindowPixel(HWND window, int x, int y);
 bool SaveWindowImageAsPng(HWND window, const std::string& path);
+// SaveWindowPictureAsPng(): the window as a person would see it: its image with the images of
+// its visible children (and theirs) drawn in at their places, a child's border in the
+// button-shadow colour, as a PNG file written through the atomic file writer. False when the
+// window has no image or the file cannot be written (the reason as the last error).
+bool SaveWindowPictureAsPng(HWND window, const std::string& path);
+// WindowPicturePixel(): one pixel of that picture (0x00BBGGRR); CLR_INVALID outside it or
+// without an image.
+COLORREF WindowPicturePixel(HWND window, int x, int y);
 // ForgetWindowDrawing(): drops the recording and the image of a window (null: of every
 // window). Those of destroyed windows are also dropped when the next window DC is made.
 void ForgetWindowDrawing(HWND window);

@@ -262,6 +262,17 @@ void TButtonGadget::Paint(TDC& dc) {
   if (GetEnabled()) {
     cels->BitBlt(0, hdc, x, y);
   } else if (HBITMAP copy = cels->CopyCel(0, hdc)) {
+    // The glyphs' light grey is the button face, as the library maps it: paper in the
+    // disabled look, not ink.
+    if (HDC memory = CreateCompatibleDC(hdc)) {
+      HGDIOBJ old = SelectObject(memory, copy);
+      for (int py = 0; py < cel.cy; ++py)
+        for (int px = 0; px < cel.cx; ++px)
+          if (GetPixel(memory, px, py) == RGB(192, 192, 192))
+            SetPixel(memory, px, py, RGB(255, 255, 255));
+      SelectObject(memory, old);
+      DeleteDC(memory);
+    }
     DrawStateW(hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(copy), 0, x, y, cel.cx, cel.cy,
                DST_BITMAP | DSS_DISABLED);
     DeleteObject(copy);

@@ -10,8 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "host/axis_factory.h"
 #include "host/calc_objects.h"
 #include "host/framework/host_documents.h"
+#include "host/view_pictures.h"
+#include "platform/gdi/display_surface.h"
 #include "host/framework/zeb_registry.h"
 #include "host/cli/analysis_session.h"
 #include "host/cli/module_session.h"
@@ -30,6 +37,8 @@ namespace {
 constexpr GUID kSpikeDocGuid = MakeGuid("{780DCD04-4213-447A-B105-865C6F0A2418}");
 constexpr GUID kSpikeDocCategory = MakeGuid("{D6F52E84-B34D-11D3-80C7-005004AD3C53}");
 constexpr IID kSpikeDocInterface = MakeGuid("{3D91EA9D-DC2F-4753-A2F6-BC3BD146A5FA}");
+constexpr GUID kAmplitudeViewGuid = MakeGuid("{42BB2118-6568-4BAC-8017-BF224B8BE296}");
+constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
 
 std::u16string ModuleText(HMODULE module, UINT id) {
   char16_t buffer[256] = {};
@@ -231,6 +240,69 @@ TEST(NeuvaneDocument, UnloadingTheModuleGivesBackTheProcessLocale) {
     text << 1234.5;
     EXPECT_EQ(text.str(), L"1234.5");
   }
+}
+
+TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+  ComPtr<IZEBObjectFactory> factory;
+  ComPtr<IMsgIdService> ids;
+  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+  zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  ASSERT_EQ(Kymora::RegisterProgressDisplay(factory.Get(), ids.Get()), S_OK);
+  ASSERT_EQ(Kymora::RegisterCalculationClasses(factory.Get(), ids.Get()), S_OK);
+  Kymora::RegisterAxisFactory(factory.Get(), ids.Get());
+
+  // The view class, with the module's instance from its window-library module.
+  ComPtr<IDocViewClass> amplitude;
+  for (const ComPtr<IZEBClassObject>& object : zeb::ClassObjectsOfCategory(kViewCategory)) {
+    BSTR name = nullptr;
+    object->GetName(&name);
+    const std::u16string text = name ? std::u16string(name, SysStringLen(name)) : u"";
+    SysFreeString(name);
+    if (text == u"Amplitude Histogram View") amplitude = object.As<IDocViewClass>();
+  }
+  ASSERT_TRUE(amplitude);
+  uint32_t typeId = 0;
+  ASSERT_EQ(amplitude->GetTypeId(&typeId), S_OK);
+  EXPECT_EQ(typeId, uint32_t{zeb::ClassNumberOf(kAmplitudeViewGuid)} << 16 | 1);
+  HINSTANCE instance = nullptr;
+  ASSERT_EQ(amplitude->GetModuleInstance(&instance), S_OK);
+  EXPECT_EQ(instance, GetModuleHandleW(u"libneuvane.so"));
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("neuvane_module_views_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  {
+    ComPtr<Kymora::RecordingDocument> host = Kymora::RecordingDocument::Make(std::move(
+        Kymora::MakeSyntheticRecording({.records = 2, .recordSeconds = 1.0}).recording));
+    ASSERT_EQ(host->AttachModuleDocuments(), 1u);
+    IUnknown* document = host->ModuleDocuments().at(0);
+    ASSERT_EQ(zeb::OpenView(document, typeId), S_OK);
+    EXPECT_EQ(zeb::OpenViewCount(document), 1u);
+    EXPECT_EQ(zeb::CloseViews(document), 1u);
+
+    // Analysed, without units: the view shows no pane, so it is only a picture.
+    ComPtr<IZEBCommandHandler> commands;
+    ASSERT_EQ(document->QueryInterface(IZEBCommandHandler::kIid, commands.OutVoid()), S_OK);
+    const uint32_t family = uint32_t{zeb::ClassNumberOf(kSpikeDocGuid)} << 16;
+    ASSERT_EQ(commands->ExecuteCommand(family | 13), S_OK);
+    commands.Reset();
+    Kymora::ViewPictureOptions options;
+    options.folder = folder.string();
+    const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
+    EXPECT_TRUE(report.Ok()) << report.error;
+    EXPECT_EQ(report.views, std::vector<std::string>{"amplitude"});
+    EXPECT_EQ(report.written, std::vector<std::string>{(folder / "amplitude.png").string()});
+    EXPECT_EQ(zeb::OpenViewCount(document), 0u);
+    host->CloseModuleDocuments();
+  }
+  std::filesystem::remove_all(folder);
+  amplitude.Reset();  // the module's object: let go before the module goes
+  loader.Shutdown();
 }
 
 }  // namespace

@@ -74,6 +74,42 @@ TEST_F(DisplaySurface, PixelWindowsKeepTheirImage) {
   EXPECT_TRUE(platform::WindowRecordedLines(hwnd).empty());
 }
 
+TEST_F(DisplaySurface, AWindowsPictureHasItsVisibleChildrenDrawnIn) {
+  platform::SetDisplayDrawing(platform::DisplayDrawing::kPixels);
+  Register(u"White", 0, reinterpret_cast<HBRUSH>(uintptr_t{COLOR_WINDOW + 1}));
+  Register(u"Dark", 0, reinterpret_cast<HBRUSH>(uintptr_t{COLOR_BTNSHADOW + 1}));
+  const HWND parent = Painter({0, 0, 60, 40});
+  const HWND shown = Create(WS_CHILD | WS_VISIBLE, {20, 10, 30, 20}, parent, 1, 0, u"White");
+  const HWND bordered =
+      Create(WS_CHILD | WS_VISIBLE, {35, 5, 55, 25}, parent, 2, WS_EX_CLIENTEDGE, u"White");
+  const HWND hidden = Create(WS_CHILD, {0, 25, 15, 40}, parent, 3, 0, u"Dark");
+  const HWND grandchild = Create(WS_CHILD | WS_VISIBLE, {2, 2, 6, 6}, shown, 4, 0, u"Dark");
+  for (HWND hwnd : {parent, shown, bordered, hidden, grandchild}) UpdateWindow(hwnd);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const COLORREF white = GetSysColor(COLOR_WINDOW);
+  const COLORREF dark = GetSysColor(COLOR_BTNSHADOW);
+  struct Case {
+    int x, y;
+    COLORREF colour;
+  };
+  const Case kCases[] = {
+      {5, 5, RGB(255, 0, 0)},  // the parent's own drawing
+      {15, 15, face},
+      {21, 11, white},  // the child
+      {23, 13, dark},   // its child, at its place inside the child
+      {35, 5, dark},    // the bordered child's edge
+      {40, 10, white},  // inside the edge
+      {5, 30, face},    // the hidden child is not there
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    EXPECT_EQ(platform::WindowPicturePixel(parent, c.x, c.y), c.colour);
+  }
+  EXPECT_EQ(platform::WindowPixel(parent, 21, 11), face) << "the window's own image is left alone";
+  EXPECT_EQ(platform::WindowPicturePixel(parent, 60, 0), CLR_INVALID);
+  EXPECT_EQ(platform::WindowPicturePixel(nullptr, 0, 0), CLR_INVALID);
+}
+
 TEST_F(DisplaySurface, SystemColourBrushesAreStock) {
   HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
   ASSERT_NE(face, nullptr);
