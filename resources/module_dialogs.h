@@ -1,6 +1,6 @@
 // The module's dialog templates (en-US) and their registration under the module's handle:
-// the histogram views' bin-size, paging and statistics dialogs and the Select Unit dialog,
-// with their control ids.
+// the histogram views' bin-size, paging and statistics dialogs and the Edit Unit and Select
+// Unit dialogs, with their control ids.
 #pragma once
 
 #include "platform/win32/resources.h"
@@ -10,7 +10,15 @@ namespace DialogId {
 inline constexpr unsigned kStatistics = 114;
 inline constexpr unsigned kBinSize = 116;
 inline constexpr char16_t kPaging[] = u"PAGINGDIALOG";
+inline constexpr unsigned kEditUnit = 125;
 inline constexpr unsigned kSelectUnit = 126;
+
+// Edit Unit.
+inline constexpr int kUnitNameEdit = 104;
+inline constexpr int kUnitColourButton = 1012;
+inline constexpr int kToleranceEdit = 109;
+inline constexpr int kToleranceLabel = 1016;
+inline constexpr int kToleranceUnitsText = 1015;
 
 // Select Unit.
 inline constexpr int kSelectUnitCombo = 1014;
