@@ -6,6 +6,7 @@
 #include "module/class_object_list.h"
 #include "module/module_entry.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace {
 
@@ -30,5 +31,6 @@ class ViewClassNode final : public ZEBClassObject {
 };
 
 ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
+ViewClassNode<Neuvane::DiscriminatorViewEx> discriminatorViewClass(u"Neuvanee Discriminator View");
 
 }  // namespace
