@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 #include "host/cli/command_line.h"
@@ -13,6 +14,7 @@
 #include "host/interrupt_watch.h"
 #include "host/kymo_file.h"
 #include "host/sampling_run.h"
+#include "host/view_pictures.h"
 #include "platform/com/codepage.h"
 #include "platform/com/guid.h"
 
@@ -26,10 +28,16 @@ struct Outputs {
   std::string out;
   std::string nex;
   std::string save;
+  std::optional<Kymora::ViewPictureOptions> views;
+  std::optional<Kymora::ViewSourceOptions> sources;  // chosen before the views are written
 };
 
+// OutputsOf(): the options' outputs; a malformed view option is refused before any work.
 Outputs OutputsOf(const AnalysisOptions& options) {
-  return Outputs{options.out, options.nex, options.save};
+  std::optional<Kymora::ViewPictureOptions> views = ViewPicturesOf(options.pictures);
+  std::optional<Kymora::ViewSourceOptions> sources =
+      ViewSourcesOf(options.sources, views.has_value());
+  return Outputs{options.out, options.nex, options.save, std::move(views), std::move(sources)};
 }
 
 std::string Absolute(const std::string& path) {
@@ -86,6 +94,21 @@ bool WriteResults(AnalysisSession& session, int channel, const std::string& reco
     Kymora::SaveKymoFile(session.Document(), outputs.save);
     std::fprintf(stderr, "Saved %s\n", Absolute(outputs.save).c_str());
   }
+  if (outputs.sources) {
+    const Kymora::ViewSourceReport chosen =
+        Kymora::ChooseViewSources(session.Document(), *outputs.sources);
+    if (!chosen.Ok()) throw std::runtime_error(chosen.error);
+  }
+  if (outputs.views) {
+    const Kymora::ViewPictureReport report =
+        Kymora::WriteViewPictures(session.Document(), *outputs.views);
+    if (!report.Ok()) throw std::runtime_error(report.error);
+    std::string files;
+    for (const std::string& file : report.written)
+      files += (files.empty() ? "" : ", ") + fs::path(file).filename().string();
+    std::fprintf(stderr, "Wrote %s into %s\n", files.c_str(),
+                 Absolute(outputs.views->folder).c_str());
+  }
   return true;
 }
 
@@ -106,6 +129,7 @@ int Guarded(const std::function<int()>& work) {
 int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
   DetectionChoice choice = ChoiceOf(options);
   const std::vector<UnitDrawing> units = UnitDrawingsOf(options);
+  const Outputs outputs = OutputsOf(options);
   Kymora::Recording recording = LoadRecordingOf(options.recording);
   CheckAgainstRecording(choice, options, recording);
   ModuleSession module;
@@ -118,8 +142,7 @@ int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
   session.ApplySettings(choice);
   session.Analyze();
   MakeUnits(session, choice.channel, choice.threshold, units);
-  return WriteResults(session, choice.channel, name, OutputsOf(options)) ? kExitDone
-                                                                         : kExitFailed;
+  return WriteResults(session, choice.channel, name, outputs) ? kExitDone : kExitFailed;
 }
 
 // ClassListing(): every registered class object, in registration order (the module registers
@@ -159,7 +182,8 @@ int RunOpen(const std::string& kymoFile, const std::string& outFolder,
     const Kymora::Recording& recording = session.Document().TheRecording();
     std::fprintf(stderr, "Opened %s: %s analysed\n", Absolute(kymoFile).c_str(),
                  ChannelText(recording, channel).c_str());
-    return WriteResults(session, channel, SourceName(recording), Outputs{outFolder, "", ""})
+    return WriteResults(session, channel, SourceName(recording),
+                        Outputs{outFolder, "", "", std::nullopt, std::nullopt})
                ? kExitDone
                : kExitFailed;
   });
@@ -170,6 +194,7 @@ int RunSample(const AnalysisOptions& options, const std::string& chunk,
   return Guarded([&] {
     const int chunkTicks = ParseInt("--chunk", chunk, 1);
     DetectionChoice choice = ChoiceOf(options);
+    const Outputs outputs = OutputsOf(options);
     const Kymora::Recording source = LoadRecordingOf(options.recording);
     CheckAgainstRecording(choice, options, source);
     ModuleSession module;
@@ -194,8 +219,7 @@ int RunSample(const AnalysisOptions& options, const std::string& chunk,
                                     ? std::string()
                                     : ": " + platform::Utf16ToUtf8(report.refusal)));
     }
-    return WriteResults(session, choice.channel, "sampled from " + SourceName(source),
-                        OutputsOf(options))
+    return WriteResults(session, choice.channel, "sampled from " + SourceName(source), outputs)
                ? kExitDone
                : kExitFailed;
   });

@@ -81,6 +81,8 @@ void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options) {
                   "Also save the analysed document as a Kymora document (.kymo) that "
                   "`kymora open` reopens; it names the recording's file, which must stay")
       ->type_name("FILE.kymo");
+  AddViewOptions(command, options.pictures);
+  AddViewSourceOptions(command, options.sources);
 }
 
 void AddUnitOptions(CLI::App& command) {

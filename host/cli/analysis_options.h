@@ -12,6 +12,8 @@
 
 #include "host/cli/analysis_session.h"
 #include "host/cli/discriminator_input.h"
+#include "host/cli/view_options.h"
+#include "host/cli/view_source_options.h"
 #include "host/recording/recording.h"
 
 namespace kymora_cli {
@@ -31,6 +33,8 @@ struct AnalysisOptions {
   std::string save;
   // analyze's --contour and --template, (option, value) in the order typed.
   std::vector<std::pair<std::string, std::string>> units;
+  ViewOutputOptions pictures;  // --views and its options
+  ViewSourceTexts sources;     // --stimulus and --reference
 };
 
 // AddAnalysisOptions(): RECORDING and every option above on the command, with its help text.

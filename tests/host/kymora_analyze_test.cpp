@@ -402,6 +402,18 @@ TEST(KymoraAnalyze, RefusesBadOptionsWithOneLine) {
       {"analyze --contour 1:2,3:x,4:5", 2, "kymora: --contour: \"x\" is not a number"},
       {"analyze --template 0", 2, "kymora: --template: \"0\" is not a whole number of at least 1"},
       {"sample --chunk 0", 2, "kymora: --chunk: \"0\" is not a whole number of at least 1"},
+      {"analyze --bin-width 0.05", 2, "kymora: --bin-width is given without --views"},
+      {"analyze --views v --size 640", 2, "kymora: --size: \"640\" is not of the form WxH"},
+      {"analyze --views v --size 0x480", 2,
+       "kymora: --size: \"0\" is not a whole number of at least 1"},
+      {"analyze --views v --paging pages", 2,
+       "kymora: --paging: \"pages\" is none of none, blocks:N, duration:S and stimulus:N"},
+      {"analyze --views v --paging blocks:", 2,
+       "kymora: --paging: \"blocks:\" needs the blocks per page after \"blocks:\""},
+      {"analyze --views v --statistics mean", 2,
+       "kymora: --statistics: \"mean\" is none of all, none, mean-x, sd-x, sem-x, min-y, "
+       "max-y, mean-y, sd-y"},
+      {"analyze --views v --bin-width 1e-8", 2, "kymora: --bin-width: \"1e-8\" is below 1e-7"},
       {"sample", 2, "kymora: --chunk is required (see kymora --help)"},
       {"open", 2, "kymora: FILE is required (see kymora --help)"},
   };
@@ -415,6 +427,47 @@ TEST(KymoraAnalyze, RefusesBadOptionsWithOneLine) {
   EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
 }
 
+// PngSize(): the width and height a PNG file's header gives.
+std::pair<uint32_t, uint32_t> PngSize(const std::string& png) {
+  const auto word = [&](size_t at) {
+    return uint32_t{static_cast<uint8_t>(png[at])} << 24 |
+           uint32_t{static_cast<uint8_t>(png[at + 1])} << 16 |
+           uint32_t{static_cast<uint8_t>(png[at + 2])} << 8 | static_cast<uint8_t>(png[at + 3]);
+  };
+  return png.size() < 24 ? std::pair<uint32_t, uint32_t>{0, 0} : std::pair{word(16), word(20)};
+}
+
+TEST(KymoraAnalyze, ViewsAreWrittenIntoTheirFolder) {
+  host_test::TempFolder folder;
+  const std::string views = folder.Path("views");
+  const ProgramRun run = RunKymora("analyze --out " + Quote(folder.Path("out")) + " --views " +
+                                   Quote(views) + " --size 640x360 --bin-width 0.05");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Without units the Amplitude Histogram has no pane: a picture only, nothing to copy or
+  // print.
+  const std::string png = ReadFile(views + "/amplitude.png");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>{640, 360}));
+  EXPECT_FALSE(std::filesystem::exists(views + "/amplitude.txt"));
+  // Every one of the seven views is a picture; the Discriminator is copied and printed too,
+  // its copy without text.
+  EXPECT_EQ(PngSize(ReadFile(views + "/discriminator.png")),
+            (std::pair<uint32_t, uint32_t>{640, 360}));
+  EXPECT_FALSE(std::filesystem::exists(views + "/discriminator.txt"));
+  EXPECT_NE(run.err.find("Wrote autocorrelation.png, crosscorrelation.png, discriminator.png, "
+                         "discriminator.svg, discriminator.pdf, interval.png, amplitude.png, "
+                         "ratemeter.png, psth.png into " + views + "\n"),
+            std::string::npos)
+      << run.err;
+
+  const ProgramRun unknown =
+      RunKymora("analyze --out " + Quote(folder.Path("out")) + " --views " + Quote(views) +
+                " --view nosuchview");
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("kymora: no view is named \"nosuchview\"\n"), std::string::npos)
+      << unknown.err;
+}
+
 TEST(KymoraAnalyze, HelpExplainsEveryOption) {
   const struct {
     const char* command;
@@ -423,10 +476,11 @@ TEST(KymoraAnalyze, HelpExplainsEveryOption) {
       {"analyze",
        {"RECORDING", "--channel", "--threshold", "--pretrigger", "--total", "--polarity",
         "--mode", "--selection", "--out", "--nex", "--save", "--contour", "--template",
-        "--module"}},
+        "--module", "--views", "--view", "--size", "--bin-width", "--paging", "--statistics"}},
       {"sample",
        {"RECORDING", "--chunk", "--channel", "--threshold", "--pretrigger", "--total",
-        "--polarity", "--mode", "--selection", "--out", "--nex", "--save", "--module"}},
+        "--polarity", "--mode", "--selection", "--out", "--nex", "--save", "--module",
+        "--views"}},
       {"open", {"FILE", "--out", "--module"}},
       {"demo", {"--out", "--module"}},
   };

@@ -26,6 +26,7 @@
 #include "host/progress_display.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/recording_document.h"
+#include "host/view_pictures.h"
 #include "platform/com/library.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/resources.h"
@@ -294,11 +295,24 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     commands.Reset();
     Kymora::ViewPictureOptions options;
     options.folder = folder.string();
-    options.view = "amplitude";
     const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
     EXPECT_TRUE(report.Ok()) << report.error;
-    EXPECT_EQ(report.views, std::vector<std::string>{"amplitude"});
-    EXPECT_EQ(report.written, std::vector<std::string>{(folder / "amplitude.png").string()});
+    // Every view the module registers, in its order; the Discriminator, which needs no unit,
+    // is copied and printed too.
+    const std::vector<std::string> views = {"autocorrelation", "crosscorrelation",
+                                            "discriminator",   "interval",
+                                            "amplitude",       "ratemeter",
+                                            "psth"};
+    EXPECT_EQ(report.views, views);
+    std::vector<std::string> pictures;
+    for (const std::string& view : views) {
+      pictures.push_back((folder / (view + ".png")).string());
+      if (view == "discriminator") {
+        pictures.push_back((folder / "discriminator.svg").string());
+        pictures.push_back((folder / "discriminator.pdf").string());
+      }
+    }
+    EXPECT_EQ(report.written, pictures);
     EXPECT_EQ(zeb::OpenViewCount(document), 0u);
     host->CloseModuleDocuments();
   }

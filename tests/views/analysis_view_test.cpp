@@ -113,6 +113,7 @@ class AmplitudeViewOverHost : public neuvane_test::SyntheticAnalysis {
   struct Sent {
     uint32_t id, flags;
     double value;
+    uint32_t valueType;
   };
   std::vector<Sent> SentSettings() {
     std::vector<Sent> sent;
@@ -128,7 +129,7 @@ class AmplitudeViewOverHost : public neuvane_test::SyntheticAnalysis {
         std::memcpy(&i, m.value.value, 4);
         value = i;
       }
-      sent.push_back({m.id, m.flags, value});
+      sent.push_back({m.id, m.flags, value, m.value.valueType});
     }
     return sent;
   }
@@ -332,7 +333,17 @@ TEST_F(AmplitudeViewOverHost, TheDialogsSendOnlyWhatChanged) {
       Command(c.command);
     }
     std::vector<uint32_t> sent;
-    for (const Sent& s : SentSettings()) sent.push_back(s.id & 0xFFFF);
+    for (const Sent& s : SentSettings()) {
+      sent.push_back(s.id & 0xFFFF);
+      EXPECT_EQ(s.flags, Neuvane::kViewSettingFlags);
+      // Doubles for the width and the duration, 1 for the flags, 2 for the paging numbers.
+      const uint32_t type = (s.id & 0xFFFF) == Neuvane::kStatisticsFlagsSetting ? 1u
+                            : (s.id & 0xFFFF) == Neuvane::kBinWidthSetting ||
+                                    (s.id & 0xFFFF) == Neuvane::kFixedDurationSetting
+                                ? 3u
+                                : 2u;
+      EXPECT_EQ(s.valueType, type) << (s.id & 0xFFFF);
+    }
     EXPECT_EQ(sent, c.sent);
   }
   EXPECT_DOUBLE_EQ(view->BinWidth(), 0.5);
