@@ -290,4 +290,33 @@ TEST(RecordingData, IsTheHostDataSourceOfEventDrawClasses) {
   EXPECT_EQ(found.Get(), nullptr);
 }
 
+// The engine's listing describes each event through the draw class of the events' type, with
+// the data source it was given.
+TEST(CalcEngine, ListsEventsWithTheirDrawClassesColourAndText) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+  Kymora::Recording recording = TwoChannels();
+  {
+    Kymora::CalcEngine engine(recording);
+    const int det =
+        engine.AddCalculation("det", "SpikeDet(ch1, 0.5, 0, 0.001, 0, 0, 0, -1, -1, -1, -1)");
+    for (const Kymora::CalcEvent& event : engine.ReadEvents(det, 0)) {
+      EXPECT_EQ(event.colour, 0x808080u);
+      EXPECT_EQ(event.description, "Spike: height = 0 , width = 0 ms") << "no data source";
+    }
+    ComPtr<Kymora::RecordingObject> object = Kymora::RecordingObject::Make(recording, &engine);
+    engine.UseDataSource(&object->Data());
+    const std::vector<Kymora::CalcEvent> events = engine.ReadEvents(det, 1);
+    ASSERT_EQ(events.size(), 3u);
+    for (const Kymora::CalcEvent& event : events) {
+      EXPECT_EQ(event.colour, 0x808080u);
+      EXPECT_EQ(event.description, "Spike: height = 0 V, width = 0 ms");
+    }
+  }
+  loader.Shutdown();
+}
+
 }  // namespace
