@@ -276,14 +276,34 @@ class InterSpikeIntervalView : public AnalysisView {
   // "Interspike Interval Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's, x units "s"; then the host's current settings are pulled.
+  InterSpikeIntervalView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                         IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:InterSpikeIntervalView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   InterSpikeIntervalView() = default;
+
+ private:
+  DECLARE_RESPONSE_TABLE(InterSpikeIntervalView);
 };
 
 class RateMeterView : public AnalysisView {
@@ -293,14 +313,35 @@ class RateMeterView : public AnalysisView {
   // "Rate Meter View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's, bin width 1.0 s and x units "s"; then the host's settings are pulled.
+  RateMeterView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:RateMeterView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands. After a paging change the document is asked
+  // with force: it analyses again for a Rate Meter only then, which is fed by no replay.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   RateMeterView() = default;
+
+ private:
+  DECLARE_RESPONSE_TABLE(RateMeterView);
 };
 
 class PSTHView : public AnalysisView {
@@ -327,14 +368,35 @@ class AutoCorrelationView : public AnalysisView {
   // "Autocorrelation Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's, x units "s" and the paging's extra value 1.0 (compared by the paging
+  // command, never sent); then the host's current settings are pulled.
+  AutoCorrelationView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                      IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:AutoCorrelationView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   AutoCorrelationView() = default;
+
+ private:
+  DECLARE_RESPONSE_TABLE(AutoCorrelationView);
 };
 
 class CrossCorrelationView : public AnalysisView {
