@@ -295,8 +295,8 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
     EXPECT_TRUE(report.Ok()) << report.error;
     // Every histogram view the module registers, in its order.
-    const std::vector<std::string> views = {"autocorrelation", "interval", "amplitude",
-                                            "ratemeter"};
+    const std::vector<std::string> views = {"autocorrelation", "crosscorrelation", "interval",
+                                            "amplitude",       "ratemeter",        "psth"};
     EXPECT_EQ(report.views, views);
     std::vector<std::string> pictures;
     for (const std::string& view : views) pictures.push_back((folder / (view + ".png")).string());
