@@ -98,7 +98,8 @@ TEST_F(ModuleClassObjects, EachAnswersItsIdsNamesCategoryAndNeeds) {
   const HMODULE module = GetModuleHandleW(u"libneuvane.so");
   ASSERT_NE(module, nullptr);
   std::vector<uint32_t> order;
-  for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects()) order.push_back(info.typeId);
+  for (const zeb::ClassObjectInfo& info : zeb::RegisteredClassObjects())
+    order.push_back(info.typeId);
   size_t last = 0;
   for (const ClassRow& row : kClasses) {
     SCOPED_TRACE(row.what);
@@ -107,7 +108,8 @@ TEST_F(ModuleClassObjects, EachAnswersItsIdsNamesCategoryAndNeeds) {
     const ComPtr<IZEBClassObject> object = zeb::FindClassObject(typeId);
     ASSERT_TRUE(object);
     // Registered after the row before it.
-    const size_t at = static_cast<size_t>(std::find(order.begin(), order.end(), typeId) - order.begin());
+    const auto at = static_cast<size_t>(std::find(order.begin(), order.end(), typeId) -
+                                        order.begin());
     EXPECT_GE(at, last);
     last = at;
 

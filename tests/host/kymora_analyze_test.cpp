@@ -108,7 +108,8 @@ TEST(KymoraAnalyze, WritesTheSpikesOfTheBruteForceDetectorWithTheirMeasurements)
     const std::vector<host_test::OracleSpike> spikes =
         host_test::BruteForceSpikes(source, c.oracle);
     ASSERT_GT(spikes.size(), 5u);
-    EXPECT_EQ(ReadFile(out + "/spikes.csv"), host_test::OracleCsv(source, c.oracle.channel, spikes));
+    EXPECT_EQ(ReadFile(out + "/spikes.csv"),
+              host_test::OracleCsv(source, c.oracle.channel, spikes));
 
     // The summary is the result printed; its total counts every spike, all unassigned.
     const std::string summary = ReadFile(out + "/summary.txt");
