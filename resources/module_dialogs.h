@@ -1,7 +1,7 @@
 // The module's dialog templates (en-US) and their registration under the module's handle:
 // the histogram views' bin-size, paging and statistics dialogs, the PSTH's and the
-// Cross-correlation's paging dialogs with their source combo, and the Edit Unit and Select
-// Unit dialogs, with their control ids.
+// Cross-correlation's paging dialogs with their source combo, and the Edit Unit and Select Unit
+// dialogs, with their control ids.
 #pragma once
 
 #include "platform/win32/resources.h"

@@ -128,8 +128,8 @@ int Guarded(const std::function<int()>& work) {
 
 int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
   DetectionChoice choice = ChoiceOf(options);
-  const Outputs outputs = OutputsOf(options);
   const std::vector<UnitDrawing> units = UnitDrawingsOf(options);
+  const Outputs outputs = OutputsOf(options);
   Kymora::Recording recording = LoadRecordingOf(options.recording);
   CheckAgainstRecording(choice, options, recording);
   ModuleSession module;

@@ -31,10 +31,10 @@ struct AnalysisOptions {
   std::string out = ".";
   std::string nex;
   std::string save;
-  ViewOutputOptions pictures;  // --views and its options
-  ViewSourceTexts sources;     // --stimulus and --reference
   // analyze's --contour and --template, (option, value) in the order typed.
   std::vector<std::pair<std::string, std::string>> units;
+  ViewOutputOptions pictures;  // --views and its options
+  ViewSourceTexts sources;     // --stimulus and --reference
 };
 
 // AddAnalysisOptions(): RECORDING and every option above on the command, with its help text.

@@ -482,9 +482,14 @@ TEST(KymoraAnalyze, ViewsAreWrittenIntoTheirFolder) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>{640, 360}));
   EXPECT_FALSE(std::filesystem::exists(views + "/amplitude.txt"));
+  // Every one of the seven views is a picture; the Discriminator is copied and printed too,
+  // its copy without text.
+  EXPECT_EQ(PngSize(ReadFile(views + "/discriminator.png")),
+            (std::pair<uint32_t, uint32_t>{640, 360}));
+  EXPECT_FALSE(std::filesystem::exists(views + "/discriminator.txt"));
   EXPECT_NE(run.err.find("Wrote autocorrelation.png, crosscorrelation.png, discriminator.png, "
-                        "discriminator.svg, discriminator.pdf, interval.png, amplitude.png, "
-                        "ratemeter.png, psth.png into " + views + "\n"),
+                         "discriminator.svg, discriminator.pdf, interval.png, amplitude.png, "
+                         "ratemeter.png, psth.png into " + views + "\n"),
             std::string::npos)
       << run.err;
 

@@ -297,8 +297,8 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     options.folder = folder.string();
     const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
     EXPECT_TRUE(report.Ok()) << report.error;
-    // Every view the module registers, in its order; the Discriminator with its copy's
-    // metafile and its print.
+    // Every view the module registers, in its order; the Discriminator, which needs no unit,
+    // is copied and printed too.
     const std::vector<std::string> views = {"autocorrelation", "crosscorrelation",
                                             "discriminator",   "interval",
                                             "amplitude",       "ratemeter",
@@ -307,9 +307,10 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     std::vector<std::string> pictures;
     for (const std::string& view : views) {
       pictures.push_back((folder / (view + ".png")).string());
-      if (view != "discriminator") continue;
-      pictures.push_back((folder / "discriminator.svg").string());
-      pictures.push_back((folder / "discriminator.pdf").string());
+      if (view == "discriminator") {
+        pictures.push_back((folder / "discriminator.svg").string());
+        pictures.push_back((folder / "discriminator.pdf").string());
+      }
     }
     EXPECT_EQ(report.written, pictures);
     EXPECT_EQ(zeb::OpenViewCount(document), 0u);
