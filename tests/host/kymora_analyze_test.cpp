@@ -108,7 +108,8 @@ TEST(KymoraAnalyze, WritesTheSpikesOfTheBruteForceDetectorWithTheirMeasurements)
     const std::vector<host_test::OracleSpike> spikes =
         host_test::BruteForceSpikes(source, c.oracle);
     ASSERT_GT(spikes.size(), 5u);
-    EXPECT_EQ(ReadFile(out + "/spikes.csv"), host_test::OracleCsv(source, spikes));
+    EXPECT_EQ(ReadFile(out + "/spikes.csv"),
+              host_test::OracleCsv(source, c.oracle.channel, spikes));
 
     // The summary is the result printed; its total counts every spike, all unassigned.
     const std::string summary = ReadFile(out + "/summary.txt");
@@ -239,7 +240,7 @@ TEST(KymoraSample, GivesRecordForRecordWhatAnalyzeGives) {
       run = RunKymora("sample " + c.recording + " " + c.options + " --chunk " +
                       std::to_string(chunk) + " --out " + Quote(sampled));
       ASSERT_EQ(run.status, 0) << run.err;
-      // record,tick,time,height,width,unit: row for row.
+      // record,tick,time,height,width,unit,colour,description: row for row.
       EXPECT_EQ(ReadFile(sampled + "/spikes.csv"), expected);
       EXPECT_NE(ReadFile(sampled + "/summary.txt").find("sampled from "), std::string::npos);
     }
@@ -276,11 +277,34 @@ TEST(KymoraAnalyze, CtrlCEndsALongAnalysisWithOneLine) {
   EXPECT_FALSE(std::filesystem::exists(out + "/spikes.csv"));
 }
 
+// CsvFields(): the fields of a CSV line; a field in double quotes may hold commas and
+// doubled quotes.
+std::vector<std::string> CsvFields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+      fields.back() += '"';
+      ++i;
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (c == ',' && !quoted) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
 // The rows of a spikes.csv: width in ms, height and unit ("" when unassigned).
 struct CsvSpike {
   double widthMs;
   double height;
   std::string unit;
+  std::string colour;
+  std::string description;
 };
 std::vector<CsvSpike> ReadSpikesCsv(const std::string& path) {
   std::istringstream lines(ReadFile(path));
@@ -288,14 +312,11 @@ std::vector<CsvSpike> ReadSpikesCsv(const std::string& path) {
   std::getline(lines, line);  // the header
   std::vector<CsvSpike> spikes;
   while (std::getline(lines, line)) {
-    std::vector<std::string> fields;
-    std::istringstream row(line);
-    std::string field;
-    while (std::getline(row, field, ',')) fields.push_back(field);
-    if (fields.size() == 5) fields.emplace_back();  // an empty unit ends the line
-    EXPECT_EQ(fields.size(), 6u) << line;
-    if (fields.size() != 6) continue;
-    spikes.push_back({std::stod(fields[4]) * 1000.0, std::stod(fields[3]), fields[5]});
+    const std::vector<std::string> fields = CsvFields(line);
+    EXPECT_EQ(fields.size(), 8u) << line;
+    if (fields.size() != 8) continue;
+    spikes.push_back(
+        {std::stod(fields[4]) * 1000.0, std::stod(fields[3]), fields[5], fields[6], fields[7]});
   }
   return spikes;
 }
@@ -345,6 +366,18 @@ TEST(KymoraAnalyze, ContourAndTemplateMakeTheUnitsInTheDiscriminatorInTheOrderGi
       inside += in;
       EXPECT_EQ(spikes[k].unit == c.contourUnit, in) << "spike " << k + 1;
       matched += spikes[k].unit == c.templateUnit;
+      // The draw class names the row's spike and its unit, in the unit's colour.
+      const std::string& text = spikes[k].description;
+      const std::string number = ", Spike " + std::to_string(k + 1);
+      EXPECT_NE(text.find(number), std::string::npos) << text;
+      if (spikes[k].unit.empty()) {
+        EXPECT_EQ(text.rfind(number), text.size() - number.size()) << text;
+        EXPECT_EQ(spikes[k].colour, "#808080");
+      } else {
+        const std::string unit = number + ", Unit " + std::to_string(std::stoi(spikes[k].unit) + 1);
+        EXPECT_EQ(text.rfind(unit), text.size() - unit.size()) << text;
+        EXPECT_NE(spikes[k].colour, "#808080");
+      }
     }
     EXPECT_GT(inside, 50u);
     // A template matches at least its own spike, and others of its kind; a contour unit

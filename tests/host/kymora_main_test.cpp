@@ -65,11 +65,52 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   std::istringstream rows(ReadFile(out + "/spikes.csv"));
   std::string line;
   std::getline(rows, line);
-  EXPECT_EQ(line, "record,tick,time,height,width,unit");
+  EXPECT_EQ(line, "record,tick,time,height,width,unit,colour,description");
   while (std::getline(rows, line)) ++found.at(static_cast<size_t>(std::stoi(line) - 1));
   EXPECT_EQ(found, placed);
   for (const char* file : {"/spikes.nex", "/demo.kymo"})
     EXPECT_TRUE(std::filesystem::is_regular_file(out + file)) << file;
+}
+
+// The times runs took vary: "#.### s" stands for any.
+std::string WithoutTimes(const std::string& text) {
+  return std::regex_replace(text, std::regex("(passed|FAILED)  [0-9]+\\.[0-9]{3} s"),
+                            "$1  #.### s");
+}
+
+TEST(KymoraSelftest, ListsAndRunsTheModulesUnitTests) {
+  const ProgramRun run = RunKymora("selftest");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WithoutTimes(run.out),
+            "Unit tests, in registration order: 1\n"
+            "  Neuvane_General::Sample  by The Neuvane developers  limit 60 s\n"
+            "Neuvane_General::Sample  passed  #.### s of 60 s\n"
+            "1 passed, 0 failed\n");
+}
+
+TEST(KymoraSelftest, AFailedOrOverrunTestFailsTheRun) {
+  const std::string module = "--module libneuvane_failing_unit_test_module.so";
+  ProgramRun run = RunKymora("selftest " + module);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(WithoutTimes(run.out),
+            "Unit tests, in registration order: 3\n"
+            "  Failing::Passes  by The selftest's module  limit 60 s\n"
+            "  Failing::Fails  by The selftest's module  limit 60 s\n"
+            "  Failing::Overruns  by The selftest's module  limit 0.001 s\n"
+            "Failing::Passes  passed  #.### s of 60 s\n"
+            "Failing::Fails  FAILED  #.### s of 60 s: the answer was 41\n"
+            "Failing::Overruns  FAILED  #.### s, over its limit of 0.001 s\n"
+            "1 passed, 2 failed\n");
+
+  // The filter picks by name; one that picks none runs nothing and fails.
+  run = RunKymora("selftest --filter Passes " + module);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("1 passed, 0 failed\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Failing::Fails"), std::string::npos) << run.out;
+  run = RunKymora("selftest --filter passes " + module);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kymora: no unit test's name contains \"passes\"\n");
 }
 
 TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
@@ -106,10 +147,8 @@ std::string PulseText(const std::vector<std::vector<int>>& pulses, float height)
 
 const std::vector<std::vector<int>> kPulses = {{10, 57, 200, 399}, {5, 33, 390}};
 // The pulse at 399 has no window left: the record ends before it completes.
-const char kPulseRows[] =
-    "record,tick,time,height,width,unit\n"
-    "1,10,0.01,,,\n1,57,0.057,,,\n1,200,0.2,,,\n"
-    "2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n";
+const std::string kPulseRows = host_test::DetectTable(
+    "mV", {"1,10,0.01", "1,57,0.057", "1,200,0.2", "2,5,2.005", "2,33,2.033", "2,390,2.39"});
 
 TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   host_test::TempFolder folder;
@@ -129,9 +168,9 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   EXPECT_EQ(run.out, kPulseRows);
   // Positive polarity finds nothing going down; the other channel is flat.
   run = RunKymora("detect '" + negative + "' --channel 1");
-  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("mV", {}));
   run = RunKymora("detect '" + positive + "' --channel 2");
-  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("", {}));
 
   // The range: from tick 20 of record 1 up to tick 33 of record 2, not included.
   const std::string rows = folder.Path("rows.csv");
@@ -140,15 +179,13 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "3 spikes written to " + rows + "\n");
-  EXPECT_EQ(ReadFile(rows),
-            "record,tick,time,height,width,unit\n1,57,0.057,,,\n1,200,0.2,,,\n2,5,2.005,,,\n");
+  EXPECT_EQ(ReadFile(rows), host_test::DetectTable("mV", {"1,57,0.057", "1,200,0.2", "2,5,2.005"}));
   run = RunKymora("detect '" + positive + "' --channel 1 --start 2");
-  EXPECT_EQ(run.out,
-            "record,tick,time,height,width,unit\n2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("mV", {"2,5,2.005", "2,33,2.033", "2,390,2.39"}));
   // The range may reach to the very end of a record, tick 400 of 400.
   run = RunKymora("detect '" + positive + "' --channel 1 --start 1:300 --end 1:400");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("mV", {}));
 }
 
 TEST(KymoraDetect, ReportsTheTriggerTicksOfAnEdfFile) {
@@ -161,9 +198,8 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfAnEdfFile) {
   ASSERT_TRUE(host_test::WriteEdf(path, EDFLIB_FILETYPE_EDFPLUS, {signal}));
   const ProgramRun run = RunKymora("detect '" + path + "' --channel 1 --threshold 1");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "record,tick,time,height,width,unit\n1,3,0.006,,,\n1,250,0.5,,,\n1,499,0.998,,,\n"
-            "1,1100,2.2,,,\n1,1490,2.98,,,\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("uV", {"1,3,0.006", "1,250,0.5", "1,499,0.998",
+                                                    "1,1100,2.2", "1,1490,2.98"}));
 }
 
 TEST(KymoraDetect, RefusesBadInputWithOneLine) {
@@ -232,9 +268,8 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
        "kymora: The following argument was not expected: --bogus (see kymora --help)"},
       {"", 2, "kymora: A subcommand is required (see kymora --help)"},
       {"detetc --channel 1", 2,
-       "kymora: unknown subcommand \"detetc\" (the subcommands are analyze, open, sample, demo and "
-       "detect; see kymora "
-       "--help)"},
+       "kymora: unknown subcommand \"detetc\" (the subcommands are analyze, open, sample, demo, "
+       "selftest and detect; see kymora --help)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments);

@@ -281,7 +281,7 @@ TEST_F(DiscriminatorOverHost, TheToolStripTheSplitterAndTheStatusLineAreLaidOut)
   // The host's view object and its class as the host lists them.
   BSTR title = nullptr;
   ASSERT_EQ(view->HostView()->GetTitle(&title), S_OK);
-  EXPECT_EQ(std::u16string(title, SysStringLen(title)), u"Neuvane DiscriminatorViewEx");
+  EXPECT_EQ(std::u16string(title, SysStringLen(title)), u"Neuvane Discriminator View");
   SysFreeString(title);
   BSTR className = nullptr, displayName = nullptr;
   view->ViewClass()->GetClassName(&className);
