@@ -9,6 +9,7 @@
 #include "framework/msg_id.h"
 #include "sdk/calc_enum.h"
 #include "sdk/channel_calculation.h"
+#include "sdk/event_draw_class.h"
 #include "sdk/zeb_ids.h"
 
 namespace Neuvane {
@@ -227,17 +228,17 @@ EventDataCommentTP::EventDataCommentTP(IUnknown* recordingData, const uint8_t* e
   }
   if (eventTypeId == 0) return;
   IZEBObjectFactory* factory = FrameworkFactory();
-  ComPtr<IEventDrawClass> drawer;
+  ComPtr<IPODEventDrawClass> drawer;
   if (!factory ||
-      FAILED(factory->GetClassObject(eventTypeId, IEventDrawClass::kIid, drawer.OutVoid())) ||
+      FAILED(factory->GetClassObject(eventTypeId, IPODEventDrawClass::kIid, drawer.OutVoid())) ||
       !drawer)
     return;
-  drawer->GetColour(0, event, &colour);
+  drawer->GetEventColour(0, event, &colour);
   double recordValue = 0.0;
   if (data) data->GetSecondsPerTick(0xC0000000, position.record, &recordValue);
   IQMKString* description = nullptr;
-  if (SUCCEEDED(drawer->Describe(0, recordingData, position.record, event, recordValue,
-                                 &description)))
+  if (SUCCEEDED(drawer->GetEventText(0, data.Get(), position.record, event, recordValue,
+                                     &description)))
     text.Attach(description);
   else if (description)
     description->Release();

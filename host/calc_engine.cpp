@@ -5,7 +5,9 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
+#include "host/event_drawing.h"
 #include "host/framework/zeb_registry.h"
 #include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
@@ -471,7 +473,7 @@ std::vector<CalcEvent> CalcEngine::ReadEvents(int calc, int record, int32_t from
   const ComPtr<IEnumEventEx> events = Events(calc, record);
   // Back to the start of what is asked: the enumerator may have been read before.
   if (const ComPtr<ICalcEnum> calcEnum = events.As<ICalcEnum>()) calcEnum->Seek(std::max(from, 0));
-  return Drain(calc, events.Get(), from, to);
+  return Drain(calc, events.Get(), from, to, record);
 }
 
 int64_t CalcEngine::CountEvents(int calc) {
@@ -498,14 +500,23 @@ int64_t CalcEngine::CountEvents(int calc) {
 
 void CalcEngine::UseChildData(ChildDataContainer* container) { context_->UseChildData(container); }
 
+void CalcEngine::UseDataSource(IRecordingData* source) { dataSource_ = ComPtr<IRecordingData>(source); }
+
 std::vector<CalcEvent> CalcEngine::Drain(int calc, IEnumEventEx* events, int32_t from,
-                                         int32_t to) {
+                                         int32_t to, int record) {
   const std::string& name = At(calc).name;
   int32_t eventSize = 0;
   if (FAILED(events->GetEventSize(&eventSize)) || eventSize < CalcEventLayout::kPlainEventSize ||
       eventSize > kMaxEventSize)
     throw CalcError(name + ": unusable event size " + std::to_string(eventSize));
   const bool measured = eventSize >= CalcEventLayout::kSpikeEventSize && context_->HasChildData();
+  EventDrawing drawing;
+  if (int32_t typeId = 0; record >= 0 && SUCCEEDED(events->GetEventTypeId(&typeId)))
+    drawing = EventDrawing::ForType(static_cast<uint32_t>(typeId));
+  const double recordValue = record >= 0 ? recording_.Record(record).secondsPerTick : 0.0;
+  // The draw class reads an event as its type is laid out, whatever size the enumerator
+  // claimed: it is handed a copy with room for the largest event.
+  std::vector<uint8_t> drawn(drawing ? static_cast<size_t>(kMaxEventSize) : 0, 0);
 
   std::vector<CalcEvent> result;
   std::vector<uint8_t> buffer(static_cast<size_t>(eventSize) * kEventsPerBatch);
@@ -532,7 +543,12 @@ std::vector<CalcEvent> CalcEngine::Drain(int calc, IEnumEventEx* events, int32_t
       }
       // An event pending from an earlier search may lie before from.
       if (event.tick < from || event.tick >= to) continue;
-      result.push_back(event);
+      if (drawing) {
+        std::memcpy(drawn.data(), bytes, static_cast<size_t>(eventSize));
+        event.colour = drawing.Colour(drawn.data());
+        event.description = drawing.Text(dataSource_.Get(), record, drawn.data(), recordValue);
+      }
+      result.push_back(std::move(event));
     }
     if (hr != S_OK || position >= to) break;
     // An enumerator that neither delivers nor moves has nothing more to give now.

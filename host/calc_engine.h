@@ -76,7 +76,9 @@ std::string ComposeParameterText(const CalcFunction& function, const CalcExpress
 std::string FormatNumber(double value);
 
 // CalcEvent: one event as the host reads it. Measurements are present only when the event is a
-// spike event measured against a spike store; unit only when one was assigned.
+// spike event measured against a spike store; unit only when one was assigned. Colour and
+// description are what the draw class registered for the events' type says of the event,
+// when one is (ReadEvents only).
 struct CalcEvent {
   int32_t tick = 0;
   float fraction = 0.0f;
@@ -84,6 +86,8 @@ struct CalcEvent {
   std::optional<double> height;
   std::optional<double> width;
   std::optional<int32_t> unit;
+  std::optional<uint32_t> colour;  // a COLORREF
+  std::optional<std::string> description;  // UTF-8
 };
 
 class CalcEngine {
@@ -136,7 +140,8 @@ class CalcEngine {
   // calculation has no expression.
   ComPtr<IEnumEventEx> Events(int calc, int record);
 
-  // ReadEvents(): the events of a record with from <= tick < to, in tick order.
+  // ReadEvents(): the events of a record with from <= tick < to, in tick order, each with the
+  // colour and description of the draw class of the events' type, when one is registered.
   std::vector<CalcEvent> ReadEvents(int calc, int record, int32_t from = 0, int32_t to = INT32_MAX);
 
   // CountEvents(): the events of every record, read through enumerators of their own, so that
@@ -148,6 +153,10 @@ class CalcEngine {
   // enumerators find through their host context, so that a detector measures and sorts its
   // spikes with an attached spike store. Without it the context's container is empty.
   void UseChildData(ChildDataContainer* container);
+  // UseDataSource(): the recording's data (held), handed to draw classes as the events' host
+  // data source: their units, and the child data of the recording object it answers. Without
+  // it draw classes get none.
+  void UseDataSource(IRecordingData* source);
 
  private:
   struct Calculation;
@@ -161,8 +170,10 @@ class CalcEngine {
   // that reads another one gets an enumerator of its own from it.
   ComPtr<ICalcEnum> MakeEnumerator(int calc, int record);
   void SetupEnumerator(int calc, int record, ICalcEnum* enumerator);
-  // Drain(): the events of an enumerator with from <= tick < to, in tick order.
-  std::vector<CalcEvent> Drain(int calc, IEnumEventEx* events, int32_t from, int32_t to);
+  // Drain(): the events of an enumerator with from <= tick < to, in tick order; described by
+  // the draw class of their type when record is not negative.
+  std::vector<CalcEvent> Drain(int calc, IEnumEventEx* events, int32_t from, int32_t to,
+                               int record = -1);
   // OnSamplesChanged(): every enumerator that reads the channel, directly or through other
   // calculations, forgets what it computed of the records and reads their samples anew.
   void OnSamplesChanged(int channel, int firstRecord, int endRecord);
@@ -175,6 +186,7 @@ class CalcEngine {
   Recording& recording_;
   std::unique_ptr<HostContext> context_;
   std::vector<std::unique_ptr<Calculation>> calculations_;
+  ComPtr<IRecordingData> dataSource_;
   int listener_ = 0;
 };
 

@@ -285,10 +285,11 @@ int main(int argc, char** argv) {
   CLI::App* detect = app.add_subcommand(
       "detect",
       "Detect spikes by threshold crossing and print one CSV row per spike: "
-      "record,tick,time,height,width,unit "
+      "record,tick,time,height,width,unit,colour,description "
       "(records counted from 1, ticks from 0 inside the record, time in seconds from the start of "
-      "the "
-      "recording; height, width and unit stay empty while spikes carry no measurement)");
+      "the recording; height, width and unit stay empty while spikes carry no measurement; the "
+      "colour the spike is drawn in as #RRGGBB and the module's description of it in quotes, "
+      "which without a measurement gives height and width 0)");
   detect
       ->add_option(
           "RECORDING", detectOptions.recording,

@@ -91,6 +91,28 @@ HRESULT RecordingData::GetRecordingEnd(uint32_t, TickPosition* out) {
   return S_OK;
 }
 
+HRESULT RecordingData::GetChannelText(uint32_t property, int32_t record, int32_t channel,
+                                      IQMKString** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (property != kChannelUnitsTextProperty || !HasRecord(record) || channel < 0 ||
+      channel >= recording_.ChannelCount())
+    return E_INVALIDARG;
+  try {
+    *out = NewText(recording_.Channel(channel).UnitsText());
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+bool RecordingData::QueryExtraInterface(REFIID iid, void** out) {
+  if (iid != IRecordingObject::kIid || !recordingObject_) return false;
+  *out = recordingObject_;
+  recordingObject_->AddRef();
+  return true;
+}
+
 HRESULT RecordingData::GetSecondsPerTick(uint32_t flags, int32_t record, double* out) {
   if (!out) return E_POINTER;
   if (flags != 0) return E_NOTIMPL;
@@ -479,7 +501,10 @@ RecordingObject::RecordingObject(const Recording& recording, CalcEngine* engine)
       container_(ChildDataContainer::Make()),
       data_(RecordingData::Make(recording, engine)) {
   container_->UseChannels(data_.Get());
+  data_->SetRecordingObject(this);
 }
+
+RecordingObject::~RecordingObject() { data_->SetRecordingObject(nullptr); }
 
 ComPtr<RecordingObject> RecordingObject::Make(const Recording& recording, CalcEngine* engine) {
   return ComPtr<RecordingObject>::Adopt(static_cast<RecordingObject*>(Create(recording, engine)));

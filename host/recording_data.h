@@ -57,6 +57,11 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // GetRecordingEnd(): the end of the last record, {its length, its index}; E_FAIL with an
   // invalid position for a recording without records.
   HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) override;
+  // GetChannelText(): kChannelUnitsTextProperty gives a recorded channel's units as shown
+  // ("mV"; empty without units); E_INVALIDARG for another property, or a channel or record
+  // that does not exist.
+  HRESULT GetChannelText(uint32_t property, int32_t record, int32_t channel,
+                         IQMKString** out) override;
   // GetSecondsPerTick(): the record's interval for flags 0; E_INVALIDARG for a record that
   // does not exist.
   HRESULT GetSecondsPerTick(uint32_t flags, int32_t record, double* out) override;
@@ -135,6 +140,12 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   HRESULT InstallExpression(int calc, const std::string& text);
   HRESULT ClearExpressionOf(int calc);
   HRESULT Reevaluate(ChannelRef ref);
+  // SetRecordingObject(): the recording object the data belongs to, which QueryInterface
+  // answers for IRecordingObject while it is set (no reference: the object owns this data and
+  // clears it when it goes).
+  void SetRecordingObject(IRecordingObject* object) { recordingObject_ = object; }
+  bool QueryExtraInterface(REFIID iid, void** out);
+
   // EventCountOf(): the calculation's events in all records; 0 when it cannot be read.
   int64_t EventCountOf(int calc);
   bool HasExpression(int calc) const { return engine_ && engine_->HasExpression(calc); }
@@ -181,6 +192,7 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
 
   const Recording& recording_;
   CalcEngine* engine_;
+  IRecordingObject* recordingObject_ = nullptr;
   std::map<int, std::vector<DisplayLinkRecord>> links_;  // by recorded channel
   std::map<int, uint32_t> options_;                      // by calculation
   std::map<int32_t, int32_t> samplingRecords_;           // by host value
@@ -194,6 +206,7 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
                                                    IOnlineDataSource, IHostChannelSource> {
  public:
   static ComPtr<RecordingObject> Make(const Recording& recording, CalcEngine* engine);
+  ~RecordingObject();
 
   HRESULT GetChannelCount(int32_t* out) override;
   // GetChannelName(): a recorded channel's name; E_INVALIDARG for one that does not exist.

@@ -118,6 +118,8 @@ RecordingDocument::RecordingDocument(Recording recording)
       settingsReader_(zeb::CreateSettingsReader()) {
   // The calculations see what module documents attach to the recording.
   engine_->UseChildData(&recordingObject_->Container());
+  // Draw classes describe its events with the recording's data: units and spike store.
+  engine_->UseDataSource(&recordingObject_->Data());
   selection_->recording = recording_.get();
 }
 

@@ -5,6 +5,9 @@
 #include <climits>
 #include <locale>
 
+#include "host/event_drawing.h"
+#include "host/recording_data.h"
+
 namespace Kymora {
 
 namespace {
@@ -31,6 +34,17 @@ std::string Time(double seconds) {
   return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
+// QuotedCsvField(): the text in double quotes, its own quotes doubled: a description holds
+// commas, also as the decimal separator of some users.
+std::string QuotedCsvField(const std::string& text) {
+  std::string field = "\"";
+  for (const char c : text) {
+    if (c == '"') field += '"';
+    field += c;
+  }
+  return field + '"';
+}
+
 }  // namespace
 
 std::string BuildSpikeDetExpression(const DetectSettings& settings) {
@@ -48,6 +62,9 @@ std::string BuildSpikeDetExpression(const DetectSettings& settings) {
 size_t DetectSpikes(Recording& recording, const DetectSettings& settings,
                     const std::function<void(const DetectedSpike&)>& found) {
   CalcEngine engine(recording);
+  // The events' descriptions name the channel's units; no document attaches a spike store.
+  const ComPtr<RecordingData> data = RecordingData::Make(recording, &engine);
+  engine.UseDataSource(data.Get());
   const int calc = engine.AddCalculation(kDetectorCalculation, BuildSpikeDetExpression(settings));
   // The detector reads four zero limits as "no limits": an empty range, such as one that ends
   // at {record 0, tick 0}, is answered here rather than read.
@@ -84,7 +101,7 @@ std::vector<DetectedSpike> DetectSpikes(Recording& recording, const DetectSettin
 void WriteSpikeCsvHeader(std::ostream& out) {
   // The module installs a global locale with the user's decimal separator; CSV keeps '.'.
   out.imbue(std::locale::classic());
-  out << "record,tick,time,height,width,unit\n";
+  out << "record,tick,time,height,width,unit,colour,description\n";
 }
 
 void WriteSpikeCsvRow(std::ostream& out, const DetectedSpike& spike) {
@@ -93,7 +110,10 @@ void WriteSpikeCsvRow(std::ostream& out, const DetectedSpike& spike) {
   };
   out << spike.record + 1 << ',' << spike.event.tick << ',' << Time(spike.time) << ','
       << optional(spike.event.height) << ',' << optional(spike.event.width) << ','
-      << (spike.event.unit ? std::to_string(*spike.event.unit) : std::string()) << '\n';
+      << (spike.event.unit ? std::to_string(*spike.event.unit) : std::string()) << ','
+      << (spike.event.colour ? ColourText(*spike.event.colour) : std::string()) << ','
+      << (spike.event.description ? QuotedCsvField(*spike.event.description) : std::string())
+      << '\n';
 }
 
 void WriteSpikeCsv(std::ostream& out, const std::vector<DetectedSpike>& spikes) {

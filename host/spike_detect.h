@@ -48,8 +48,10 @@ std::vector<DetectedSpike> DetectSpikes(Recording& recording, const DetectSettin
 size_t DetectSpikes(Recording& recording, const DetectSettings& settings,
                     const std::function<void(const DetectedSpike&)>& found);
 
-// WriteSpikeCsv(): the header "record,tick,time,height,width,unit" and a row per spike
-// (records counted from 1), numbers in the classic form whatever the stream's locale was.
+// WriteSpikeCsv(): the header "record,tick,time,height,width,unit,colour,description" and a
+// row per spike (records counted from 1), numbers in the classic form whatever the stream's
+// locale was; colour as #RRGGBB and the description in double quotes, both empty when the
+// events' draw class gave none.
 void WriteSpikeCsv(std::ostream& out, const std::vector<DetectedSpike>& spikes);
 // WriteSpikeCsvHeader(), WriteSpikeCsvRow(): the same a line at a time (the header sets the
 // stream's locale).

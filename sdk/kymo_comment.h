@@ -1,7 +1,7 @@
 // Comments in the host's recording view: the comment object the host draws and orders
 // (IKymoCommentEx, IQMKComment), the popup window a comment opens with its text, the message
-// that asks the host to show one, the position provider a shown comment is attached to, the draw class of an event type and the event
-// source of a calculation from which a comment's event is read.
+// that asks the host to show one, the position provider a shown comment is attached to and the
+// event source of a calculation from which a comment's event is read.
 #pragma once
 
 #include <cstdint>
@@ -142,15 +142,6 @@ struct IShowComment2Message : IUnknown {
   // The comment with a reference; a null out is ignored.
   virtual HRESULT GetComment(IKymoCommentEx** out) = 0;                  // 3
   virtual HRESULT GetShowFlags(uint32_t* out) = 0;                       // 4
-};
-
-// IEventDrawClass: the drawer registered for an event type: colour and description text.
-struct IEventDrawClass : IUnknown {
-  static constexpr IID kIid = MakeGuid("{2DE99796-4D8F-4666-97C0-4F6F7203229E}");
-  using Base = IUnknown;
-  virtual HRESULT GetColour(uint32_t reserved, const void* event, uint32_t* colour) = 0;  // 3
-  virtual HRESULT Describe(uint32_t reserved, IUnknown* recordingData, int32_t record,
-                           const void* event, double recordValue, IQMKString** out) = 0;  // 4
 };
 
 // EventTimeScale: an event source's ticks as time: time = tick * n / d + base.

@@ -105,8 +105,10 @@ struct IChannelProperties : IUnknown {
   virtual HRESULT GetPropertyObject(uint32_t property, IChannelUnits** out) = 0;  // 19
 };
 
-// IRecordingObject: the recording behind a data document (reached through its slot 16).
+// IRecordingObject: the recording behind a data document (reached through its slot 16); the
+// recording data, as a host data source, answers it too.
 struct IRecordingObject : IUnknown {
+  static constexpr IID kIid = MakeGuid("{2BC6F321-B62F-11D2-8227-00C0DFE13362}");
   using Base = IUnknown;
   virtual HRESULT GetChannelCount(int32_t* out) = 0;                        // 5
   // The name of a channel (0-based), with one reference. Not pure: a recording object without
@@ -153,7 +155,12 @@ struct IOnlineDataSource : IUnknown {
   virtual HRESULT UnregisterSink(IOnlineDataSink* sink) = 0;                // 4
 };
 
-// IRecordingData: records, positions, readers and event sources of a recording.
+// The text property of a channel that is its units as the host shows them ("mV").
+inline constexpr uint32_t kChannelUnitsTextProperty = 0xC0000000;
+
+// IRecordingData: records, positions, readers and event sources of a recording. It is the
+// host data source that event draw classes are handed: it answers IRecordingObject, whose
+// channel container holds the recording's child data.
 struct IRecordingData : IUnknown {
   static constexpr IID kIid = MakeGuid("{AD6CD303-7868-4A12-B4AE-97C02EE8F5E3}");
   using Base = IUnknown;
@@ -163,6 +170,13 @@ struct IRecordingData : IUnknown {
   virtual HRESULT GetRecordLength(uint32_t reserved, int32_t record, int32_t* out) = 0;  // 9
   // The end of the whole recording (the module passes 0x80000000).
   virtual HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) = 0;    // 10
+  // A text property of a channel (0-based) in a record, with one reference. Not pure: a
+  // recording data without channel texts answers E_NOTIMPL.
+  virtual HRESULT GetChannelText(uint32_t /*property*/, int32_t /*record*/, int32_t /*channel*/,
+                                 IQMKString** out) {                          // 15
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
   // Seconds per tick of a record (flags 0), or the 8-byte record value (0xC0000000).
   virtual HRESULT GetSecondsPerTick(uint32_t flags, int32_t record, double* out) = 0;  // 19
   // Position conversions for a channel (flags 0x40000000); S_OK on success. 25 serves the

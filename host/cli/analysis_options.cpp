@@ -64,10 +64,12 @@ void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options) {
       ->type_name("R:T-R:T");
   command
       .add_option("--out", options.out,
-                  "Folder for spikes.csv (record,tick,time,height,width,unit: records counted "
-                  "from 1, ticks from 0 inside the record, time in seconds from the start of the "
-                  "recording, height in the channel's values, width in seconds, unit empty when "
-                  "unassigned) and summary.txt (spikes per record and unit); made when missing")
+                  "Folder for spikes.csv (record,tick,time,height,width,unit,colour,description: "
+                  "records counted from 1, ticks from 0 inside the record, time in seconds from "
+                  "the start of the recording, height in the channel's values, width in seconds, "
+                  "unit empty when unassigned, the colour the spike is drawn in as #RRGGBB and "
+                  "the module's description of it in quotes) and summary.txt (spikes per record "
+                  "and unit); made when missing")
       ->type_name("DIR")
       ->capture_default_str();
   command

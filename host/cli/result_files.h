@@ -1,7 +1,8 @@
 // The files an analysis leaves in its folder: spikes.csv, a row per spike
-// (record,tick,time,height,width,unit) written as the spikes are read, and summary.txt, the
-// spikes of each record by unit under a heading that names the channel and the detector. Both
-// go through the atomic writer: a failed or cancelled run leaves the earlier files.
+// (record,tick,time,height,width,unit,colour,description) written as the spikes are read, and
+// summary.txt, the spikes of each record by unit under a heading that names the channel and
+// the detector. Both go through the atomic writer: a failed or cancelled run leaves the
+// earlier files.
 //
 //   kymora_cli::ResultFiles files(folder);
 //   session.ReadSpikes(channel, [&](const Kymora::DetectedSpike& spike) { files.Add(spike); });

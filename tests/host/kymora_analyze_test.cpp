@@ -108,7 +108,7 @@ TEST(KymoraAnalyze, WritesTheSpikesOfTheBruteForceDetectorWithTheirMeasurements)
     const std::vector<host_test::OracleSpike> spikes =
         host_test::BruteForceSpikes(source, c.oracle);
     ASSERT_GT(spikes.size(), 5u);
-    EXPECT_EQ(ReadFile(out + "/spikes.csv"), host_test::OracleCsv(source, spikes));
+    EXPECT_EQ(ReadFile(out + "/spikes.csv"), host_test::OracleCsv(source, c.oracle.channel, spikes));
 
     // The summary is the result printed; its total counts every spike, all unassigned.
     const std::string summary = ReadFile(out + "/summary.txt");
@@ -239,7 +239,7 @@ TEST(KymoraSample, GivesRecordForRecordWhatAnalyzeGives) {
       run = RunKymora("sample " + c.recording + " " + c.options + " --chunk " +
                       std::to_string(chunk) + " --out " + Quote(sampled));
       ASSERT_EQ(run.status, 0) << run.err;
-      // record,tick,time,height,width,unit: row for row.
+      // record,tick,time,height,width,unit,colour,description: row for row.
       EXPECT_EQ(ReadFile(sampled + "/spikes.csv"), expected);
       EXPECT_NE(ReadFile(sampled + "/summary.txt").find("sampled from "), std::string::npos);
     }

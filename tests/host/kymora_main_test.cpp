@@ -65,7 +65,7 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   std::istringstream rows(ReadFile(out + "/spikes.csv"));
   std::string line;
   std::getline(rows, line);
-  EXPECT_EQ(line, "record,tick,time,height,width,unit");
+  EXPECT_EQ(line, "record,tick,time,height,width,unit,colour,description");
   while (std::getline(rows, line)) ++found.at(static_cast<size_t>(std::stoi(line) - 1));
   EXPECT_EQ(found, placed);
   for (const char* file : {"/spikes.nex", "/demo.kymo"})
@@ -106,10 +106,8 @@ std::string PulseText(const std::vector<std::vector<int>>& pulses, float height)
 
 const std::vector<std::vector<int>> kPulses = {{10, 57, 200, 399}, {5, 33, 390}};
 // The pulse at 399 has no window left: the record ends before it completes.
-const char kPulseRows[] =
-    "record,tick,time,height,width,unit\n"
-    "1,10,0.01,,,\n1,57,0.057,,,\n1,200,0.2,,,\n"
-    "2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n";
+const std::string kPulseRows = host_test::DetectTable(
+    "mV", {"1,10,0.01", "1,57,0.057", "1,200,0.2", "2,5,2.005", "2,33,2.033", "2,390,2.39"});
 
 TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   host_test::TempFolder folder;
@@ -129,9 +127,9 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   EXPECT_EQ(run.out, kPulseRows);
   // Positive polarity finds nothing going down; the other channel is flat.
   run = RunKymora("detect '" + negative + "' --channel 1");
-  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("mV", {}));
   run = RunKymora("detect '" + positive + "' --channel 2");
-  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("", {}));
 
   // The range: from tick 20 of record 1 up to tick 33 of record 2, not included.
   const std::string rows = folder.Path("rows.csv");
@@ -140,15 +138,13 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfATextFile) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "3 spikes written to " + rows + "\n");
-  EXPECT_EQ(ReadFile(rows),
-            "record,tick,time,height,width,unit\n1,57,0.057,,,\n1,200,0.2,,,\n2,5,2.005,,,\n");
+  EXPECT_EQ(ReadFile(rows), host_test::DetectTable("mV", {"1,57,0.057", "1,200,0.2", "2,5,2.005"}));
   run = RunKymora("detect '" + positive + "' --channel 1 --start 2");
-  EXPECT_EQ(run.out,
-            "record,tick,time,height,width,unit\n2,5,2.005,,,\n2,33,2.033,,,\n2,390,2.39,,,\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("mV", {"2,5,2.005", "2,33,2.033", "2,390,2.39"}));
   // The range may reach to the very end of a record, tick 400 of 400.
   run = RunKymora("detect '" + positive + "' --channel 1 --start 1:300 --end 1:400");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "record,tick,time,height,width,unit\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("mV", {}));
 }
 
 TEST(KymoraDetect, ReportsTheTriggerTicksOfAnEdfFile) {
@@ -161,9 +157,8 @@ TEST(KymoraDetect, ReportsTheTriggerTicksOfAnEdfFile) {
   ASSERT_TRUE(host_test::WriteEdf(path, EDFLIB_FILETYPE_EDFPLUS, {signal}));
   const ProgramRun run = RunKymora("detect '" + path + "' --channel 1 --threshold 1");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out,
-            "record,tick,time,height,width,unit\n1,3,0.006,,,\n1,250,0.5,,,\n1,499,0.998,,,\n"
-            "1,1100,2.2,,,\n1,1490,2.98,,,\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("uV", {"1,3,0.006", "1,250,0.5", "1,499,0.998",
+                                                    "1,1100,2.2", "1,1490,2.98"}));
 }
 
 TEST(KymoraDetect, RefusesBadInputWithOneLine) {

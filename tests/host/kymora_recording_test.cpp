@@ -37,8 +37,6 @@ ProgramRun RunKymora(const std::string& arguments, const std::string& input = "/
   return run;
 }
 
-constexpr char kHeader[] = "record,tick,time,height,width,unit\n";
-
 class KymoraRecording : public testing::Test {
  protected:
   void SetUp() override {
@@ -50,8 +48,8 @@ class KymoraRecording : public testing::Test {
 
   host_test::TempFolder folder_;
   const std::string edf_ = folder_.Path("pulses.edf");
-  const std::string kRows = std::string(kHeader) +
-                            "1,3,0.006,,,\n1,250,0.5,,,\n1,499,0.998,,,\n1,1100,2.2,,,\n";
+  const std::string kRows =
+      host_test::DetectTable("uV", {"1,3,0.006", "1,250,0.5", "1,499,0.998", "1,1100,2.2"});
 };
 
 TEST_F(KymoraRecording, ReadsEdfThroughACacheOfAnySize) {
@@ -72,7 +70,7 @@ TEST_F(KymoraRecording, ReadsTextFromTheStandardInput) {
   host_test::WriteBytes(text, rows);
   const ProgramRun run = RunKymora("detect - --channel 1 --threshold 0.5 --rate 1000", text);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, std::string(kHeader) + "1,40,0.04,,,\n");
+  EXPECT_EQ(run.out, host_test::DetectTable("", {"1,40,0.04"}));
   const ProgramRun without = RunKymora("detect - --channel 1", text);
   EXPECT_EQ(without.err, "kymora: stdin: has no time column: give the sample rate with --rate HZ\n");
 }

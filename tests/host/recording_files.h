@@ -153,4 +153,14 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// DetectTable(): kymora detect's table of spikes that no spike store measured, a row
+// "record,tick,time" each, on a channel in those units: height, width and unit empty, the
+// unassigned grey and a description of height and width 0 without an ordinal.
+inline std::string DetectTable(const std::string& units, const std::vector<std::string>& rows) {
+  std::string table = "record,tick,time,height,width,unit,colour,description\n";
+  for (const std::string& row : rows)
+    table += row + ",,,,#808080,\"Spike: height = 0 " + units + ", width = 0 ms\"\n";
+  return table;
+}
+
 }  // namespace host_test

@@ -242,4 +242,81 @@ TEST(RecordingData, NamesChannelsAndCalculationsAndCountsTheirEvents) {
   loader.Shutdown();
 }
 
+std::u16string Take(IQMKString* text) {
+  QMK::String held;
+  held.Attach(text);
+  return std::u16string(held.View());
+}
+
+// The host data source an event draw class is handed: the channels' units texts, and the
+// recording object whose container holds the child data.
+TEST(RecordingData, IsTheHostDataSourceOfEventDrawClasses) {
+  Kymora::Recording recording({{"a", "V", 7}, {"b", "", 8}});
+  recording.AddRecord({0.001, 0.0}, {{0, 0}, {}});
+  ComPtr<Kymora::RecordingObject> object = Kymora::RecordingObject::Make(recording, nullptr);
+  ComPtr<Kymora::RecordingData> data(&object->Data());
+  struct Case {
+    uint32_t property;
+    int32_t record;
+    int32_t channel;
+    HRESULT result;
+    const char16_t* text;
+  } cases[] = {
+      {kChannelUnitsTextProperty, 0, 0, S_OK, u"mV"},
+      {kChannelUnitsTextProperty, 0, 1, S_OK, u""},
+      {kChannelUnitsTextProperty, 0, 2, E_INVALIDARG, u""},
+      {kChannelUnitsTextProperty, 0, -1, E_INVALIDARG, u""},
+      {kChannelUnitsTextProperty, 1, 0, E_INVALIDARG, u""},
+      {0xC0002000, 0, 0, E_INVALIDARG, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.property << " " << c.record << " " << c.channel);
+    IQMKString* text = nullptr;
+    EXPECT_EQ(data->GetChannelText(c.property, c.record, c.channel, &text), c.result);
+    EXPECT_EQ(Take(text), c.text);
+  }
+  EXPECT_EQ(data->GetChannelText(kChannelUnitsTextProperty, 0, 0, nullptr), E_POINTER);
+
+  ComPtr<IRecordingObject> found;
+  ASSERT_EQ(data->QueryInterface(IRecordingObject::kIid, found.OutVoid()), S_OK);
+  EXPECT_EQ(found.Get(), static_cast<IRecordingObject*>(object.Get()));
+  ComPtr<IRecordingData> back = found.As<IRecordingData>();
+  EXPECT_EQ(back.Get(), static_cast<IRecordingData*>(data.Get()));
+  back.Reset();
+  found.Reset();
+  // Data that outlives its recording object answers none.
+  object.Reset();
+  EXPECT_EQ(data->QueryInterface(IRecordingObject::kIid, found.OutVoid()), E_NOINTERFACE);
+  EXPECT_EQ(found.Get(), nullptr);
+}
+
+// The engine's listing describes each event through the draw class of the events' type, with
+// the data source it was given.
+TEST(CalcEngine, ListsEventsWithTheirDrawClassesColourAndText) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+  Kymora::Recording recording = TwoChannels();
+  {
+    Kymora::CalcEngine engine(recording);
+    const int det =
+        engine.AddCalculation("det", "SpikeDet(ch1, 0.5, 0, 0.001, 0, 0, 0, -1, -1, -1, -1)");
+    for (const Kymora::CalcEvent& event : engine.ReadEvents(det, 0)) {
+      EXPECT_EQ(event.colour, 0x808080u);
+      EXPECT_EQ(event.description, "Spike: height = 0 , width = 0 ms") << "no data source";
+    }
+    ComPtr<Kymora::RecordingObject> object = Kymora::RecordingObject::Make(recording, &engine);
+    engine.UseDataSource(&object->Data());
+    const std::vector<Kymora::CalcEvent> events = engine.ReadEvents(det, 1);
+    ASSERT_EQ(events.size(), 3u);
+    for (const Kymora::CalcEvent& event : events) {
+      EXPECT_EQ(event.colour, 0x808080u);
+      EXPECT_EQ(event.description, "Spike: height = 0 V, width = 0 ms");
+    }
+  }
+  loader.Shutdown();
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -135,17 +136,26 @@ inline std::vector<OracleSpike> BruteForceSpikes(const Kymora::Recording& record
   return spikes;
 }
 
-// OracleCsv(): spikes.csv as the analysis writes it for the spikes: unassigned, at the times
-// of their ticks.
-inline std::string OracleCsv(const Kymora::Recording& recording,
+// OracleCsv(): spikes.csv as the analysis writes it for the spikes of channel (0-based):
+// unassigned, at the times of their ticks, each described by the draw class as the store's
+// spike of its row, with six significant digits.
+inline std::string OracleCsv(const Kymora::Recording& recording, int channel,
                              const std::vector<OracleSpike>& spikes) {
   std::ostringstream csv;
   Kymora::WriteSpikeCsvHeader(csv);
-  for (const OracleSpike& spike : spikes) {
+  const std::string units = recording.Channel(channel).UnitsText();
+  for (size_t i = 0; i < spikes.size(); ++i) {
+    const OracleSpike& spike = spikes[i];
     Kymora::DetectedSpike row{spike.record, recording.TimeOf(spike.record, spike.tick), {}};
     row.event.tick = spike.tick;
     row.event.height = spike.height;
     row.event.width = spike.width;
+    row.event.colour = 0x808080;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << "Spike: height = " << spike.height << ' ' << units << ", width = "
+         << spike.width * 1000.0 << " ms, Spike " << i + 1;
+    row.event.description = text.str();
     Kymora::WriteSpikeCsvRow(csv, row);
   }
   return csv.str();
