@@ -167,11 +167,11 @@ inline constexpr uint32_t kChannelObjectAsShown = 0x40000000;
 struct IRecordingData : IUnknown {
   static constexpr IID kIid = MakeGuid("{AD6CD303-7868-4A12-B4AE-97C02EE8F5E3}");
   using Base = IUnknown;
-  // The object of a channel (0-based) as shown, for kChannelObjectAsShown (reserved 0), with
-  // one reference; the data pad's functions ask it. Not pure: a recording data without
-  // channel objects answers E_NOTIMPL.
-  virtual HRESULT GetChannelObject(uint32_t /*flags*/, int32_t /*channel*/,             // 3
-                                   uint32_t /*reserved*/, IUnknown** out) {
+  // The properties object of a channel (0-based) in a form (kChannelObjectAsShown; reserved
+  // 0), with one reference; the data pad's functions ask it. Not pure: a recording data
+  // without channel properties answers E_NOTIMPL.
+  virtual HRESULT GetChannelPropertyObject(uint32_t /*form*/, int32_t /*channel*/,    // 3
+                                           uint32_t /*reserved*/, IUnknown** out) {
     if (out) *out = nullptr;
     return E_NOTIMPL;
   }
