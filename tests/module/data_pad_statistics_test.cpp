@@ -136,6 +136,17 @@ TEST_F(DataPadStatistics, SelectionBands) {
   }
 }
 
+TEST_F(DataPadStatistics, EqualValuesHaveNoSpreadNotANaN) {
+  HistogramPane* pane = PsthCase();
+  ASSERT_NE(pane, nullptr);
+  // Summed in turn, three 0.1 leave Q - S² / n a hair below 0.
+  const double tenths[] = {0.1, 0.1, 0.1};
+  Fill(*pane, {0, 2, 2}, tenths);
+  Expect(dp::kPsthGroup, dp::kSdX, Real(0));
+  Expect(dp::kPsthGroup, dp::kSemX, Real(0));
+  Expect(dp::kPsthGroup, dp::kSdY, Real(0));
+}
+
 TEST_F(DataPadStatistics, RateMeterPaneWithoutPages) {
   Neuvane::RateMeterView* view = Open<Neuvane::RateMeterView>();
   ASSERT_NE(view, nullptr);
