@@ -193,6 +193,13 @@ class ZEBOwlDocView : public DocWindowViewBase {
 
   TWindow* CreateWindow(TWindow* parent, TModule* module) override {
     X* view = new X(parent, ViewClass(), static_cast<IDocView2*>(this), Document(), module);
+    // The view's name, as its class names it: the title while the window lives.
+    BSTR name = nullptr;
+    if (ViewClass() && SUCCEEDED(ViewClass()->GetClassName(&name)) && name)
+      viewName_ = QMK::String(name, SysStringLen(name));
+    else
+      viewName_ = QMK::String();
+    SysFreeString(name);
     OnWindowCreated(view);
     // Host commands, notifications and messages sent to this object now reach the view's
     // table; the view holds this object through the proxy until its window object goes.
@@ -203,17 +210,20 @@ class ZEBOwlDocView : public DocWindowViewBase {
   // A hook for the concrete view object; nothing here.
   virtual void OnWindowCreated(X* /*view*/) {}
 
-  // The window's title while it exists, else the view's static name.
+  // While the window exists, the name the view took from its class's class name when it was
+  // made (not the window's caption: the histogram views share one); else the static name.
   HRESULT GetTitle(BSTR* inOut) override {
     if (!inOut) return E_POINTER;
     try {
-      const X* view = View();
       // The text's own BSTR copy frees the one in *inOut and leaves null for an empty text.
-      return QMK::String(view ? view->GetCaption() : X::GetViewName()).Rep()->GetBstr(inOut);
+      return (View() ? viewName_ : QMK::String(X::GetViewName())).Rep()->GetBstr(inOut);
     } catch (...) {
       return QMK::HResultFromException();
     }
   }
+
+ private:
+  QMK::String viewName_;
 };
 
 // ZEBOwlDocViewClass<V>: the view class of view object V = ZEBOwlDocView<X>. X supplies

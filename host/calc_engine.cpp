@@ -500,7 +500,9 @@ int64_t CalcEngine::CountEvents(int calc) {
 
 void CalcEngine::UseChildData(ChildDataContainer* container) { context_->UseChildData(container); }
 
-void CalcEngine::UseDataSource(IRecordingData* source) { dataSource_ = ComPtr<IRecordingData>(source); }
+void CalcEngine::UseDataSource(IRecordingData* source) {
+  dataSource_ = ComPtr<IRecordingData>(source);
+}
 
 std::vector<CalcEvent> CalcEngine::Drain(int calc, IEnumEventEx* events, int32_t from,
                                          int32_t to, int record) {

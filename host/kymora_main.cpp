@@ -1,10 +1,11 @@
 // kymora: the host program. `kymora analyze` analyses a recording through the Neuvane
 // module's analysis document, worked through its commands as a person would; `open` reopens a
 // saved analysis, `sample` analyses while a sampling run replays a recording, and `demo` runs
-// analyze on the built-in synthetic recording. `kymora detect` finds spikes through the
-// module's detector alone. Results go to the standard output and into files, status lines and
-// errors to the standard error; the exit code is 0 when done, 1 when the work failed (bad
-// data, output that cannot be written, Ctrl-C) and 2 for bad usage.
+// analyze on the built-in synthetic recording. `kymora selftest` runs the module's unit tests;
+// `kymora detect` finds spikes through the module's detector alone. Results go to the standard
+// output and into files, status lines and errors to the standard error; the exit code is 0
+// when done, 1 when the work failed (bad data, output that cannot be written, a failed unit
+// test, Ctrl-C) and 2 for bad usage.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
@@ -25,6 +26,7 @@
 #include "host/cli/analysis_commands.h"
 #include "host/cli/command_line.h"
 #include "host/cli/module_session.h"
+#include "host/cli/selftest_command.h"
 #include "host/recording/recording_import.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/spike_detect.h"
@@ -237,6 +239,7 @@ int main(int argc, char** argv) {
       "summary.txt into --out and prints the summary. On a terminal a progress bar is drawn on "
       "the standard error; Ctrl-C cancels (exit code 1)");
   kymora_cli::AddAnalysisOptions(*analyze, analyzeOptions);
+  kymora_cli::AddUnitOptions(*analyze);
   analyze->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
   std::string kymoFile;
@@ -280,6 +283,18 @@ int main(int argc, char** argv) {
   demo->add_option("--out", outFolder, "Folder for the files (made when missing)")
       ->type_name("DIR")
       ->capture_default_str();
+
+  std::string selftestFilter;
+  CLI::App* selftest = app.add_subcommand(
+      "selftest",
+      "List the unit tests the module registered (name, author, time limit), run them one by one "
+      "and print each outcome with the time it took against its limit; exit code 1 when a test "
+      "failed or overran its limit");
+  selftest
+      ->add_option("--filter", selftestFilter,
+                   "Only the tests whose name contains this text (case matters)")
+      ->type_name("TEXT");
+  selftest->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
   DetectOptions detectOptions;
   CLI::App* detect = app.add_subcommand(
@@ -364,7 +379,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-' && !namesSubcommand(argv[1])) {
     std::fprintf(stderr,
                  "kymora: unknown subcommand \"%s\" (the subcommands are analyze, open, sample, "
-                 "demo and detect; see kymora --help)\n",
+                 "demo, selftest and detect; see kymora --help)\n",
                  argv[1]);
     return kExitUsage;
   }
@@ -384,10 +399,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kymora: %s (see kymora --help)\n", what.c_str());
     return kExitUsage;
   }
-  if (analyze->parsed()) return kymora_cli::RunAnalyze(analyzeOptions, moduleName);
+  if (analyze->parsed()) {
+    kymora_cli::CollectUnitOptions(*analyze, analyzeOptions);
+    return kymora_cli::RunAnalyze(analyzeOptions, moduleName);
+  }
   if (open->parsed()) return kymora_cli::RunOpen(kymoFile, openOut, moduleName);
   if (sample->parsed()) return kymora_cli::RunSample(sampleOptions, chunk, moduleName);
   if (demo->parsed()) return kymora_cli::RunDemo(outFolder, moduleName);
+  if (selftest->parsed()) return kymora_cli::RunSelftest(selftestFilter, moduleName);
   if (detect->parsed()) return RunDetect(detectOptions, moduleName);
   return kExitUsage;
 }

@@ -18,8 +18,8 @@ class ModuleStringsRegistration {
     RegisterModuleStrings(module_);
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
-    RegisterViewResources(module_);
     RegisterModuleIcons(module_);
+    RegisterViewResources(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);

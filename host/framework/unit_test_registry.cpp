@@ -1,6 +1,7 @@
 #include "host/framework/unit_test_registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 
@@ -89,8 +90,12 @@ std::vector<UnitTestOutcome> RunUnitTests(const std::u16string& filter) {
   std::vector<UnitTestOutcome> outcomes;
   for (const Entry& entry : Collect(objects)) {
     if (!filter.empty() && entry.info.name.find(filter) == std::u16string::npos) continue;
-    UnitTestOutcome outcome{entry.info.name, false, {}};
-    if (const HRESULT hr = entry.object->RunTest(entry.index); FAILED(hr)) {
+    UnitTestOutcome outcome{entry.info.name, false, {}, 0, entry.info.timeLimit};
+    const auto start = std::chrono::steady_clock::now();
+    const HRESULT hr = entry.object->RunTest(entry.index);
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (FAILED(hr)) {
       outcome.message = FailureText("RunTest", hr);
     } else {
       VARIANT_BOOL passed = 0;

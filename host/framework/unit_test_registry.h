@@ -24,6 +24,8 @@ struct UnitTestOutcome {
   std::u16string name;
   bool passed = false;
   std::u16string message;
+  double seconds = 0;    // how long the run took
+  double timeLimit = 0;  // what the test object gives as its limit, in seconds
 };
 
 // ListUnitTests(): every test of every registered object, in registration order. Objects
@@ -31,8 +33,8 @@ struct UnitTestOutcome {
 ZEB_API std::vector<UnitTestInfo> ListUnitTests();
 
 // RunUnitTests(): runs every listed test whose name contains filter (all for an empty
-// filter) and gives the outcomes in order. A test object that fails a call is reported as a
-// failed test with the call's HRESULT in the message.
+// filter) and gives the outcomes in order, each with the time its run took. A test object
+// that fails a call is reported as a failed test with the call's HRESULT in the message.
 ZEB_API std::vector<UnitTestOutcome> RunUnitTests(const std::u16string& filter = {});
 
 // DropUnitTests(): releases every registered test object; returns how many there were.

@@ -126,7 +126,13 @@ class TinyViewClass final : public ZEBOwlDocViewClass<TinyViewObject> {
   TinyViewClass(TModule* module, const char16_t* description)
       : ZEBOwlDocViewClass(module, &kViewCategory, 1, description) {}
   ~TinyViewClass() override { ++destroyed; }
+  // The class name answered, when set: a class that names its views otherwise.
+  HRESULT GetClassName(BSTR* inOut) override {
+    if (!className) return ZEBOwlDocViewClass::GetClassName(inOut);
+    return QMK::String(className).Rep()->GetBstr(inOut);
+  }
   static inline int destroyed = 0;
+  static inline const char16_t* className = nullptr;
 };
 
 // A view object whose concrete class makes no window.
@@ -226,7 +232,8 @@ TEST_F(ViewBaseTest, CreateMakesTheWindowInTheFrameAndASecondCreateKeepsIt) {
   EXPECT_EQ(window->madeWithClass, viewClass);
   EXPECT_EQ(window->madeWithView, view.Get());
   EXPECT_EQ(window->madeWithDocument, &document);
-  EXPECT_EQ(Title(), u"Tiny window");
+  EXPECT_EQ(Title(), u"Tiny View") << "the class's name of its views, not the caption";
+  EXPECT_EQ(window->GetCaption(), std::u16string_view(u"Tiny window"));
 
   FakeFrameSite other;
   other.frame = frame;
@@ -592,9 +599,14 @@ TEST_F(ViewBaseTest, AViewWindowDestroyedUnderItsObjectCanBeMadeAgain) {
   ASSERT_EQ(Client()->Create(&site, &again), S_OK);
   EXPECT_EQ(TinyView::deleted, 1) << "the object left behind is freed";
   EXPECT_EQ(GetParent(again), frame);
-  EXPECT_EQ(Title(), u"Tiny window");
+  // The name is taken from the class as each window is made.
+  TinyViewClass::className = u"Tiny class name";
+  DestroyWindow(again);
+  ASSERT_EQ(Client()->Create(&site, &again), S_OK);
+  TinyViewClass::className = nullptr;
+  EXPECT_EQ(Title(), u"Tiny class name");
   EXPECT_EQ(view->Close(0), S_OK);
-  EXPECT_EQ(TinyView::deleted, 2);
+  EXPECT_EQ(TinyView::deleted, 3);
 }
 
 TEST_F(ViewBaseTest, ViewClassCountsItsViewObjects) {

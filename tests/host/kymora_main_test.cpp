@@ -72,6 +72,47 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
     EXPECT_TRUE(std::filesystem::is_regular_file(out + file)) << file;
 }
 
+// The times runs took vary: "#.### s" stands for any.
+std::string WithoutTimes(const std::string& text) {
+  return std::regex_replace(text, std::regex("(passed|FAILED)  [0-9]+\\.[0-9]{3} s"),
+                            "$1  #.### s");
+}
+
+TEST(KymoraSelftest, ListsAndRunsTheModulesUnitTests) {
+  const ProgramRun run = RunKymora("selftest");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WithoutTimes(run.out),
+            "Unit tests, in registration order: 1\n"
+            "  Neuvane_General::Sample  by The Neuvane developers  limit 60 s\n"
+            "Neuvane_General::Sample  passed  #.### s of 60 s\n"
+            "1 passed, 0 failed\n");
+}
+
+TEST(KymoraSelftest, AFailedOrOverrunTestFailsTheRun) {
+  const std::string module = "--module libneuvane_failing_unit_test_module.so";
+  ProgramRun run = RunKymora("selftest " + module);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(WithoutTimes(run.out),
+            "Unit tests, in registration order: 3\n"
+            "  Failing::Passes  by The selftest's module  limit 60 s\n"
+            "  Failing::Fails  by The selftest's module  limit 60 s\n"
+            "  Failing::Overruns  by The selftest's module  limit 0.001 s\n"
+            "Failing::Passes  passed  #.### s of 60 s\n"
+            "Failing::Fails  FAILED  #.### s of 60 s: the answer was 41\n"
+            "Failing::Overruns  FAILED  #.### s, over its limit of 0.001 s\n"
+            "1 passed, 2 failed\n");
+
+  // The filter picks by name; one that picks none runs nothing and fails.
+  run = RunKymora("selftest --filter Passes " + module);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("1 passed, 0 failed\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Failing::Fails"), std::string::npos) << run.out;
+  run = RunKymora("selftest --filter passes " + module);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kymora: no unit test's name contains \"passes\"\n");
+}
+
 TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::temp_directory_path() / ("kymora-path-" + std::to_string(getpid()));
@@ -227,9 +268,8 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
        "kymora: The following argument was not expected: --bogus (see kymora --help)"},
       {"", 2, "kymora: A subcommand is required (see kymora --help)"},
       {"detetc --channel 1", 2,
-       "kymora: unknown subcommand \"detetc\" (the subcommands are analyze, open, sample, demo and "
-       "detect; see kymora "
-       "--help)"},
+       "kymora: unknown subcommand \"detetc\" (the subcommands are analyze, open, sample, demo, "
+       "selftest and detect; see kymora --help)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments);

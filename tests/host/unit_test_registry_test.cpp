@@ -87,6 +87,10 @@ TEST_F(UnitTestRegistryTest, RunsTestsAndCollectsOutcomes) {
   EXPECT_EQ(outcomes[0].message, u"");
   EXPECT_FALSE(outcomes[1].passed);
   EXPECT_EQ(outcomes[1].message, u"why");
+  // Each outcome carries its test's limit and the time its run took.
+  EXPECT_EQ(outcomes[0].timeLimit, 60.0);
+  EXPECT_EQ(outcomes[1].timeLimit, 5.0);
+  EXPECT_GE(outcomes[1].seconds, 0.0);
 
   outcomes = zeb::RunUnitTests(u"Fails");
   ASSERT_EQ(outcomes.size(), 1u);
