@@ -72,8 +72,9 @@ constexpr ViewKind ViewKindOfGroup(DataPadGroup g) {
   return kKinds[g];
 }
 
-// HistogramStatistic(): statistic s of the view's pane of its document's selected unit (the
-// last pane with that unit key) into value, or value left as it was when the data is missing:
+// HistogramStatistic(): statistic s of the view's pane of the unit its document reports to the
+// data pad (SpikeDoc::dataPadUnit: the unit last made or chosen, or of the spike last selected;
+// the last pane with that unit key) into value, or value left as it was when the data is missing:
 // the bin size needs no pane; counts, means and deviations answer 0 without a pane or page;
 // the selection's ends need an active band; the extremes and their bins need at least one bin
 // in the range the Y statistics cover. S_OK, or the failure of clearing value for a number.

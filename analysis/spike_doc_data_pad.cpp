@@ -68,7 +68,7 @@ HRESULT HistogramStatistic(AnalysisView& view, DataPadStatistic s, VARIANT* valu
   if (!value) return E_POINTER;
   if (s == kBinSize) return SetDouble(value, view.BinWidth());
   const SpikeDoc* doc = view.Document();
-  HistogramPane* pane = doc ? PaneOfUnit(view, doc->selectedUnit) : nullptr;
+  HistogramPane* pane = doc ? PaneOfUnit(view, doc->dataPadUnit) : nullptr;
   const StatisticsAccumulator* page = pane ? pane->ShownAccumulator() : nullptr;
   switch (s) {
     case kSelectionStart:
@@ -115,9 +115,9 @@ HRESULT SpikeDoc::DataPadValue(int32_t number, VARIANT* value) {
     return SetText(value, settings ? GetChannelTitle(settings->currentChannel) : QMK::String());
   if (number == kDataPadSelectedUnit) {
     QMK::String text(u"No Unit Selected");
-    if (selectedUnit >= 0 && spikeData) {
+    if (dataPadUnit >= 0 && spikeData) {
       for (const std::shared_ptr<SpikeUnit>& unit : spikeData->Units()) {
-        if (unit && unit->id == selectedUnit) {
+        if (unit && unit->id == dataPadUnit) {
           text = unit->name;
           break;
         }

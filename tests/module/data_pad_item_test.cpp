@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -65,7 +67,7 @@ class DataPadItems : public data_pad_test::AnalysedRecording {
   // PsthOpen(): the PSTH open, the first unit selected.
   void PsthOpen() {
     ASSERT_NE(Open<Neuvane::PSTHView>(), nullptr);
-    doc->selectedUnit = doc->spikeData->Units().front()->id;
+    doc->dataPadUnit = doc->spikeData->Units().front()->id;
   }
 };
 
@@ -413,11 +415,14 @@ TEST_F(DataPadItems, TheHostsPadHasACellPerFunctionEvaluatedAtEveryNotice) {
   EXPECT_EQ(cells[0].value.text, u"Electrode");
   EXPECT_EQ(cells[static_cast<size_t>(kPsthBinSize)].value.kind, Kind::kReal);
   EXPECT_EQ(cells[2].value.kind, Kind::kNone) << "the Amplitude Histogram is closed";
-  // A new selected unit, told to the pad: the cells read it again.
-  doc->selectedUnit = doc->spikeData->Units().back()->id;
-  doc->NotifyDataPadChanged();
-  EXPECT_EQ(cells[1].value.text,
-            std::u16string(doc->spikeData->Units().back()->name.View()));
+  // A spike of the other unit selected: the document tells the pad, whose cells read it.
+  const std::shared_ptr<Neuvane::SpikeUnit>& other = doc->spikeData->Units().back();
+  ASSERT_NE(cells[1].value.text, std::u16string(other->name.View()));
+  const std::span<const int32_t> units = doc->spikeData->UnitIds();
+  const auto spike = std::find(units.begin(), units.end(), other->id);
+  ASSERT_NE(spike, units.end());
+  ASSERT_TRUE(doc->SetSelectedSpike(static_cast<uint32_t>(spike - units.begin()), false));
+  EXPECT_EQ(cells[1].value.text, std::u16string(other->name.View()));
   // Closing the module documents lets go of the cells.
   host->CloseModuleDocuments();
   EXPECT_TRUE(host->DataPad().Cells().empty());

@@ -89,7 +89,7 @@ class DataPadStatistics : public data_pad_test::AnalysedRecording {
     HistogramPane* pane = view->Panes().front();
     pane->SetBinOrigin(-0.5);
     Fill(*pane, {0, 3, 3, 1}, kXs);
-    doc->selectedUnit = pane->UnitKey();
+    doc->dataPadUnit = pane->UnitKey();
     return pane;
   }
 };
@@ -153,7 +153,7 @@ TEST_F(DataPadStatistics, RateMeterPaneWithoutPages) {
   ASSERT_FALSE(view->Panes().empty());
   HistogramPane* pane = view->Panes().back();
   pane->ClearPages();
-  doc->selectedUnit = pane->UnitKey();
+  doc->dataPadUnit = pane->UnitKey();
   ExpectAll(dp::kRateMeterGroup, {Real(view->BinWidth()), kNothing, kNothing, Count(0), Real(0),
                                   Real(0), Real(0), Real(0), Real(0), kNothing, kNothing,
                                   kNothing, kNothing});
@@ -182,16 +182,16 @@ TEST_F(DataPadStatistics, TheLaterOfTwoPanesOfOneUnitReports) {
 TEST_F(DataPadStatistics, AClosedViewLeavesNothingAndNoUnitGivesZeros) {
   HistogramPane* pane = PsthCase();
   ASSERT_NE(pane, nullptr);
-  doc->selectedUnit = -1;
+  doc->dataPadUnit = -1;
   ExpectAll(dp::kPsthGroup, {Real(0.25), kNothing, kNothing, Count(0), Real(0), Real(0),
                              Real(0), Real(0), Real(0), kNothing, kNothing, kNothing,
                              kNothing});
   // A unit without a pane is the same.
-  doc->selectedUnit = 99;
+  doc->dataPadUnit = 99;
   Expect(dp::kPsthGroup, dp::kTotalCounts, Count(0));
   Expect(dp::kPsthGroup, dp::kMaximum, kNothing);
 
-  doc->selectedUnit = pane->UnitKey();
+  doc->dataPadUnit = pane->UnitKey();
   zeb::CloseViews(document.Get());
   for (int s = 0; s < dp::kDataPadStatisticCount; ++s)
     for (int g = 0; g < dp::kDataPadGroupCount; ++g)
@@ -206,6 +206,10 @@ TEST_F(DataPadStatistics, ChannelAndSelectedUnitName) {
     const char16_t* channelText;  // null: a null BSTR
     const char16_t* unitText;
   };
+  // The unit made last is the one the data pad reports.
+  Value made;
+  ASSERT_EQ(Pad(dp::kDataPadSelectedUnit, made), S_OK);
+  EXPECT_EQ(made.Bstr(), std::u16string(doc->spikeData->Units().back()->name.View()));
   const int32_t firstUnit = doc->spikeData->Units().front()->id;
   const std::u16string unitName(doc->spikeData->Units().front()->name.View());
   ASSERT_FALSE(unitName.empty());
@@ -218,7 +222,7 @@ TEST_F(DataPadStatistics, ChannelAndSelectedUnitName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     doc->settings->currentChannel = c.channel;
-    doc->selectedUnit = c.unit;
+    doc->dataPadUnit = c.unit;
     Value channel, unit;
     ASSERT_EQ(Pad(dp::kDataPadChannel, channel), S_OK);
     ASSERT_EQ(channel.v.vt, VT_BSTR);
