@@ -96,6 +96,8 @@ class DiscriminatorOverHost : public neuvane_test::SpikeDocOverHost {
              zeb::RegisterApplicationObject() == S_OK;
     }();
     ASSERT_TRUE(registered);
+    // The graph library keeps the factory from its first use on.
+    ASSERT_NE(MGraph1::AxisFactory(), nullptr);
     neuvane_test::RegisterDiscriminatorViewClass();
     zeb::ForgetKeptSettings();
     platform::ResetClipboard();
