@@ -261,6 +261,32 @@ TEST_F(DataPadItems, RangeAndPointReportChangesByTheirFirstTwoWords) {
   EXPECT_EQ(object.DirtyFlags(), 0);
   ASSERT_EQ(item.data->SetPoint(&first, {0, INT_MAX}, 5), S_OK);
   EXPECT_FALSE(object.PointSet());
+
+  // Channel sets: equal word by word, words past the stored ones being the fill word.
+  QMK::BitsetPtr two;
+  two.Set(2);
+  QMK::BitsetPtr wide;
+  wide.Set(2);
+  wide.Set(100);
+  wide.Set(100, false);  // more words, all of them clear
+  QMK::BitsetPtr three;
+  three.Set(3);
+  const struct {
+    const char* name;
+    IQMKBitset* set;
+    int32_t dirty;
+  } sets[] = {
+      {"channel 2", two.Get(), 2},
+      {"the same channels in more words", wide.Get(), 0},
+      {"another channel", three.Get(), 2},
+      {"none: an empty set", nullptr, 2},
+  };
+  for (const auto& c : sets) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(item.function->Evaluate(0, 3, &value.v), S_OK);
+    ASSERT_EQ(item.data->SetChannels(c.set), S_OK);
+    EXPECT_EQ(object.DirtyFlags(), c.dirty);
+  }
 }
 
 TEST_F(DataPadItems, EvaluationsSourcesAndValues) {
