@@ -155,6 +155,15 @@ class SpikeDoc : public AnalysisManager::AnalysisClientBase<SpikeDoc>,
   // NotifyDataPadChanged(): tells the host's data pad that the module's values changed.
   void NotifyDataPadChanged();
 
+  // ---- data pad (spike_doc_data_pad.cpp) ----
+
+  // DataPadValue(): function number's value (analysis/data_pad_statistics.h) into value, which
+  // the caller has just cleared: the current channel's title, the name of the unit the data
+  // pad reports (dataPadUnit; "No Unit Selected" without one) or a statistic of the open view
+  // of the function's group (none while that view is closed). S_OK for 0 to 79 (also when nothing was written); E_FAIL, value
+  // untouched, for any other number; the failure of clearing value when it could not be.
+  HRESULT DataPadValue(int32_t number, VARIANT* value);
+
   // ---- settings stream (persist_stream_settings.cpp) ----
 
   // SaveSettingsStream(): the settings, units, assignments and selected unit into the stream;

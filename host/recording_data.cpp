@@ -11,6 +11,7 @@
 #include "platform/com/codepage.h"
 #include "sdk/calc_enum.h"
 #include "sdk/qmk_string_interface.h"
+#include "sdk/zeb_document.h"
 
 namespace Kymora {
 namespace {
@@ -88,6 +89,26 @@ HRESULT RecordingData::GetRecordingEnd(uint32_t, TickPosition* out) {
     return E_FAIL;
   }
   *out = TickPosition{recording_.Ticks(last), last};
+  return S_OK;
+}
+
+HRESULT RecordingData::GetChannelPropertyObject(uint32_t form, int32_t channel, uint32_t,
+                                                IUnknown** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (form != kChannelObjectAsShown || channel < 0 || channel >= recording_.ChannelCount())
+    return E_INVALIDARG;
+  try {
+    *out = MakeChannelProperties(recording_.Channel(channel)).Detach();
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT RecordingData::GetSelectionType(uint32_t, SelectionTypeRecord* out) {
+  if (!out) return E_POINTER;
+  *out = SelectionTypeRecord{kRangeSelectionType, {}};
   return S_OK;
 }
 

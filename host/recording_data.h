@@ -57,6 +57,12 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // GetRecordingEnd(): the end of the last record, {its length, its index}; E_FAIL with an
   // invalid position for a recording without records.
   HRESULT GetRecordingEnd(uint32_t flags, TickPosition* out) override;
+  // GetChannelPropertyObject(): a recorded channel's properties (IChannelProperties) for
+  // kChannelObjectAsShown; E_INVALIDARG for another form or a channel that does not exist.
+  HRESULT GetChannelPropertyObject(uint32_t form, int32_t channel, uint32_t reserved,
+                                   IUnknown** out) override;
+  // GetSelectionType(): a selection of the recording is a range, {kRangeSelectionType, 0}.
+  HRESULT GetSelectionType(uint32_t reserved, SelectionTypeRecord* out) override;
   // GetChannelText(): kChannelUnitsTextProperty gives a recorded channel's units as shown
   // ("mV"; empty without units); E_INVALIDARG for another property, or a channel or record
   // that does not exist.

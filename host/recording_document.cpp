@@ -121,9 +121,14 @@ RecordingDocument::RecordingDocument(Recording recording)
   // Draw classes describe its events with the recording's data: units and spike store.
   engine_->UseDataSource(&recordingObject_->Data());
   selection_->recording = recording_.get();
+  dataPad_->Serve(this, this);
 }
 
-RecordingDocument::~RecordingDocument() { selection_->recording = nullptr; }
+RecordingDocument::~RecordingDocument() {
+  dataPad_->Clear();
+  dataPad_->Serve(nullptr, nullptr);
+  selection_->recording = nullptr;
+}
 
 ComPtr<RecordingDocument> RecordingDocument::Make(Recording recording) {
   return ComPtr<RecordingDocument>::Adopt(
@@ -204,12 +209,21 @@ HRESULT RecordingDocument::GetHostService(uint32_t typeId, uint32_t, IUnknown** 
   if (!out) return E_POINTER;
   *out = nullptr;
   if (typeId == 0) return E_INVALIDARG;
-  if (typeId == ClassTypeIdOf(kDataPadServiceFamily, 0))
+  if (typeId == ClassTypeIdOf(kDataPadServiceFamily, 0)) {
     *out = static_cast<IDataPadService*>(dataPad_.Get());
-  else if (typeId == AnalysisManagerTypeId())
+  } else if (typeId == AnalysisManagerTypeId()) {
     *out = static_cast<IAnalysisManager*>(manager_.Get());
-  else
-    return E_INVALIDARG;
+  } else {
+    // A module document, by its class's type id (its data-pad functions find it so).
+    for (const ModuleDocument& entry : documents_) {
+      uint32_t classTypeId = 0;
+      if (SUCCEEDED(entry.documentClass->GetTypeId(&classTypeId)) && classTypeId == typeId) {
+        *out = entry.document.Get();
+        break;
+      }
+    }
+    if (!*out) return E_INVALIDARG;
+  }
   (*out)->AddRef();
   return S_OK;
 }
@@ -319,6 +333,8 @@ void RecordingDocument::AnnounceReady() {
 }
 
 void RecordingDocument::CloseModuleDocuments() {
+  // The data pad's cells are the modules' objects: they go before the modules can.
+  dataPad_->Clear();
   // The persist objects live in their documents: none is kept past its document.
   persistObjects_.clear();
   manager_->Forget();

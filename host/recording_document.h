@@ -58,7 +58,8 @@ class RecordingDocument final
   // GetServiceProvider(): the document itself, whose host services its documents share.
   HRESULT GetServiceProvider(IUnknown** out) override;
   // GetHostService(): the data pad for the data-pad family's type id, the analysis manager for
-  // its message class's; E_INVALIDARG for any other.
+  // its message class's, a module document for its document class's; E_INVALIDARG for any
+  // other.
   HRESULT GetHostService(uint32_t typeId, uint32_t reserved, IUnknown** out) override;
 
   // RegisterPersistObject(): keeps the object (in place of one kept for the same document)
@@ -88,8 +89,8 @@ class RecordingDocument final
   // AnnounceReady(): sends the ready message to every module document that has not had it:
   // each hears it once, after it was told that the recording is loaded.
   void AnnounceReady();
-  // CloseModuleDocuments(): closes every module document, newest first: its views, then the
-  // document itself, which is let go. Each module document holds this one, so the host calls
+  // CloseModuleDocuments(): lets go of the data pad's cells, then closes every module
+  // document, newest first: its views, then the document itself, which is let go. Each module document holds this one, so the host calls
   // it before it lets the recording go, and before the modules unload.
   void CloseModuleDocuments();
   // The module documents, oldest first (their IUnknown, held by this document).

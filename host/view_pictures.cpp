@@ -40,26 +40,6 @@ enum : uint32_t {
 // Named in the profile when no default printer is: the host's printers print into PDF files.
 constexpr char16_t kPdfPrinter[] = u"Kymora PDF,winspool,PDF:";
 
-struct ViewClass {
-  uint32_t typeId;
-  std::string fileName;
-};
-
-std::vector<ViewClass> AnalysisViewClasses() {
-  std::vector<ViewClass> classes;
-  for (const ComPtr<IZEBClassObject>& object : zeb::ClassObjectsOfCategory(kAnalysisViewCategory)) {
-    ComPtr<IDocViewClass> viewClass = object.As<IDocViewClass>();
-    uint32_t typeId = 0;
-    if (!viewClass || FAILED(viewClass->GetTypeId(&typeId)) || typeId == 0) continue;
-    BSTR name = nullptr;
-    std::u16string text;
-    if (SUCCEEDED(viewClass->GetClassName(&name)) && name) text.assign(name, SysStringLen(name));
-    SysFreeString(name);
-    classes.push_back({typeId, ViewFileName(text)});
-  }
-  return classes;
-}
-
 // The host's settings every view of the class starts with.
 void PresetSettings(uint32_t typeId, const ViewPictureOptions& o) {
   const uint32_t family = typeId & 0xFFFF0000u;
@@ -208,6 +188,21 @@ std::string ViewFileName(const std::u16string& viewClassName) {
   return name.empty() ? "view" : name;
 }
 
+std::vector<AnalysisViewClass> AnalysisViewClasses() {
+  std::vector<AnalysisViewClass> classes;
+  for (const ComPtr<IZEBClassObject>& object : zeb::ClassObjectsOfCategory(kAnalysisViewCategory)) {
+    ComPtr<IDocViewClass> viewClass = object.As<IDocViewClass>();
+    uint32_t typeId = 0;
+    if (!viewClass || FAILED(viewClass->GetTypeId(&typeId)) || typeId == 0) continue;
+    BSTR name = nullptr;
+    std::u16string text;
+    if (SUCCEEDED(viewClass->GetClassName(&name)) && name) text.assign(name, SysStringLen(name));
+    SysFreeString(name);
+    classes.push_back({typeId, ViewFileName(text)});
+  }
+  return classes;
+}
+
 ViewPictureReport WriteViewPictures(RecordingDocument& document,
                                     const ViewPictureOptions& options) {
   ViewPictureReport report;
@@ -230,7 +225,7 @@ ViewPictureReport WriteViewPictures(RecordingDocument& document,
 
   ViewWriter writer(folder, report);
   bool found = options.view.empty();
-  for (const ViewClass& viewClass : AnalysisViewClasses()) {
+  for (const AnalysisViewClass& viewClass : AnalysisViewClasses()) {
     if (!options.view.empty() && viewClass.fileName != options.view) continue;
     found = true;
     PresetSettings(viewClass.typeId, options);

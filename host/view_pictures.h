@@ -8,6 +8,7 @@
 //   const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*document, options);
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -45,6 +46,16 @@ struct ViewPictureReport {
 // ViewFileName(): the file name of a view class by its name ("Amplitude Histogram View" is
 // "amplitude"); another name in lower case, its letters and digits only.
 std::string ViewFileName(const std::u16string& viewClassName);
+
+// AnalysisViewClass: a view class of the module's analysis views by its type id, with the
+// file name of its views.
+struct AnalysisViewClass {
+  uint32_t typeId;
+  std::string fileName;
+};
+// AnalysisViewClasses(): every registered view class of the analysis views' category, in
+// registration order.
+std::vector<AnalysisViewClass> AnalysisViewClasses();
 
 // WriteViewPictures(): every view class of the analysis views' category (or the one named)
 // opened over the document's module documents one after the other and written as above; the

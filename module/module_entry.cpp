@@ -12,6 +12,11 @@
 #include "platform/owl/module.h"
 #include "platform/win32/version_resource.h"
 
+// BuildDataPadClassObjects(): the module's data-pad function classes, linked into the
+// class-object list on the first call. It lies beside the module's own class objects: a
+// module built from this code for tests has none, and its export goes without them.
+__attribute__((weak, visibility("hidden"))) void BuildDataPadClassObjects();
+
 namespace {
 
 std::atomic<HINSTANCE> moduleInstance{nullptr};
@@ -44,6 +49,7 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
 HRESULT DllRegisterClassObjects(IUnknown* /*host*/) {
   // Nothing may pass the C entry point into the host.
   try {
+    if (BuildDataPadClassObjects) BuildDataPadClassObjects();
     const HRESULT result = RegisterClassObjects();
     // The message classes' answers are not looked at: a refused class is simply missing.
     RegisterMessageClassObjects();

@@ -180,9 +180,24 @@ DialogTemplate SelectUnitTemplate() {
   return dialog;
 }
 
+// The data-pad functions' options: a unit to choose, which nothing reads.
+DialogTemplate DataPadOptionsTemplate() {
+  DialogTemplate dialog = Dialog(u"Dialog", 186, 95);
+  dialog.items = {
+      {IDOK, u"Button", u"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, {129, 7, 50, 14}},
+      {IDCANCEL, u"Button", u"Cancel", kButtonStyle, 0, {129, 24, 50, 14}},
+      {IDC_STATIC, u"Static", u"Select Unit:", SS_LEFT, 0, {7, 16, 57, 8}},
+      {DialogId::kDataPadUnitCombo, u"ComboBox", u"",
+       WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT, 0, {24, 43, 114, 30}},
+  };
+  return dialog;
+}
+
 }  // namespace
 
 void RegisterModuleDialogs(HMODULE module) {
+  platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kDataPadOptions),
+                                   kModuleStringsLanguage, DataPadOptionsTemplate());
   platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kBinSize),
                                    kModuleStringsLanguage, BinSizeTemplate());
   platform::RegisterDialogTemplate(module, DialogId::kPaging, kModuleStringsLanguage,

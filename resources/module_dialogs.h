@@ -1,7 +1,7 @@
 // The module's dialog templates (en-US) and their registration under the module's handle:
 // the histogram views' bin-size, paging and statistics dialogs, the PSTH's and the
-// Cross-correlation's paging dialogs with their source combo, and the Edit Unit and Select Unit
-// dialogs, with their control ids.
+// Cross-correlation's paging dialogs with their source combo, the Edit Unit and Select Unit
+// dialogs and the data-pad functions' options, with their control ids.
 #pragma once
 
 #include "platform/win32/resources.h"
@@ -15,6 +15,7 @@ inline constexpr unsigned kPsthPaging = 112;
 inline constexpr char16_t kCrossCorrPaging[] = u"CROSSCORRPAGINGDIALOG";
 inline constexpr unsigned kEditUnit = 125;
 inline constexpr unsigned kSelectUnit = 126;
+inline constexpr unsigned kDataPadOptions = 113;
 
 // Edit Unit.
 inline constexpr int kUnitNameEdit = 104;
@@ -25,6 +26,9 @@ inline constexpr int kToleranceUnitsText = 1015;
 
 // Select Unit.
 inline constexpr int kSelectUnitCombo = 1014;
+
+// Data-pad options: the units of old settings.
+inline constexpr int kDataPadUnitCombo = 1014;
 
 // Bin size.
 inline constexpr int kBinWidthEdit = 104;

@@ -18,8 +18,10 @@ inline constexpr unsigned kNoUnits = 115;
 inline constexpr unsigned kDataPadChannelDescription = 116;
 inline constexpr unsigned kDataPadChannelName = 117;
 inline constexpr unsigned kPrintPsthView = 118;
-inline constexpr unsigned kDataPadPlaceholderShortName = 119;
-inline constexpr unsigned kDataPadPlaceholderShortestName = 120;
+// The data-pad descriptors' placeholders: description, short name and name (texts of their
+// own, which only the class objects' registered name shows).
+inline constexpr unsigned kDataPadPlaceholderDescription = 119;
+inline constexpr unsigned kDataPadPlaceholderShortName = 120;
 inline constexpr unsigned kDataPadPlaceholderName = 121;
 inline constexpr unsigned kCopyIntervalView = 122;
 inline constexpr unsigned kPrintIntervalView = 123;
@@ -45,6 +47,13 @@ inline constexpr unsigned kClearAnalysisQuestion = 146;
 inline constexpr unsigned kDialogHelpTooltip = 147;
 inline constexpr unsigned kSamplingSelectionOnline = 148;
 inline constexpr unsigned kClearUnitsQuestion = 149;
+// The data-pad statistics of each histogram view: 28 texts from the base on.
+inline constexpr unsigned kDataPadAmplitudeBase = 200;
+inline constexpr unsigned kDataPadIntervalBase = 300;
+inline constexpr unsigned kDataPadPsthBase = 400;
+inline constexpr unsigned kDataPadRateMeterBase = 600;
+inline constexpr unsigned kDataPadAutoCorrelationBase = 628;
+inline constexpr unsigned kDataPadCrossCorrelationBase = 656;
 // The histogram drawer's style menu.
 inline constexpr unsigned kBinStyleDot = 500;
 inline constexpr unsigned kBinStyleLine = 501;

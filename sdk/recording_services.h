@@ -59,6 +59,7 @@ static_assert(sizeof(EventTimingRecord) == 24);
 
 struct IRecordingObject;
 struct IChannelContainer;
+struct SelectionTypeRecord;
 
 // IKymoDataDocument: the host's recording document. The services of slots 8, 21, 50, 51, 52
 // and 65 are kept by the module's documents; their roles are told where they are used.
@@ -157,6 +158,8 @@ struct IOnlineDataSource : IUnknown {
 
 // The text property of a channel that is its units as the host shows them ("mV").
 inline constexpr uint32_t kChannelUnitsTextProperty = 0xC0000000;
+// The form of a channel whose object the recording data hands out: as the host shows it.
+inline constexpr uint32_t kChannelObjectAsShown = 0x40000000;
 
 // IRecordingData: records, positions, readers and event sources of a recording. It is the
 // host data source that event draw classes are handed: it answers IRecordingObject, whose
@@ -164,6 +167,14 @@ inline constexpr uint32_t kChannelUnitsTextProperty = 0xC0000000;
 struct IRecordingData : IUnknown {
   static constexpr IID kIid = MakeGuid("{AD6CD303-7868-4A12-B4AE-97C02EE8F5E3}");
   using Base = IUnknown;
+  // The properties object of a channel (0-based) in a form (kChannelObjectAsShown; reserved
+  // 0), with one reference; the data pad's functions ask it. Not pure: a recording data
+  // without channel properties answers E_NOTIMPL.
+  virtual HRESULT GetChannelPropertyObject(uint32_t /*form*/, int32_t /*channel*/,    // 3
+                                           uint32_t /*reserved*/, IUnknown** out) {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
   // The record that sampling writes (the module passes 0xC0000000).
   virtual HRESULT GetSamplingRecord(uint32_t which, int32_t* record, int32_t hostValue) = 0;  // 7
   // The number of ticks in a record (reserved 0).
@@ -198,6 +209,13 @@ struct IRecordingData : IUnknown {
   // The event source of a calculation, with one reference.
   virtual HRESULT GetCalculationEventSource(uint32_t kind, int32_t record, int32_t index,
                                             IUnknown** out) = 0;           // 46
+  // What a selection of this data selects (reserved 0): a range of the recording is
+  // {kRangeSelectionType, zero payload}. Not pure: a recording data that answers no selection
+  // type answers E_NOTIMPL and leaves *out alone.
+  virtual HRESULT GetSelectionType(uint32_t /*reserved*/,                               // 52
+                                   SelectionTypeRecord* /*out*/) {
+    return E_NOTIMPL;
+  }
   // Seconds from the start of the recording to a position (reserved 0, flags 0x80000001).
   virtual HRESULT GetTimeOfPosition(uint32_t reserved, uint32_t flags, TickPosition position,
                                     double* out) = 0;                      // 53

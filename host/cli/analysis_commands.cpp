@@ -10,6 +10,7 @@
 #include "host/cli/discriminator_input.h"
 #include "host/cli/module_session.h"
 #include "host/cli/result_files.h"
+#include "host/data_pad_table.h"
 #include "host/framework/zeb_registry.h"
 #include "host/interrupt_watch.h"
 #include "host/kymo_file.h"
@@ -30,14 +31,16 @@ struct Outputs {
   std::string save;
   std::optional<Kymora::ViewPictureOptions> views;
   std::optional<Kymora::ViewSourceOptions> sources;  // chosen before the views are written
+  std::string datapad;
 };
 
 // OutputsOf(): the options' outputs; a malformed view option is refused before any work.
 Outputs OutputsOf(const AnalysisOptions& options) {
   std::optional<Kymora::ViewPictureOptions> views = ViewPicturesOf(options.pictures);
   std::optional<Kymora::ViewSourceOptions> sources =
-      ViewSourcesOf(options.sources, views.has_value());
-  return Outputs{options.out, options.nex, options.save, std::move(views), std::move(sources)};
+      ViewSourcesOf(options.sources, views.has_value() || !options.datapad.empty());
+  return Outputs{options.out,      options.nex,        options.save,
+                 std::move(views), std::move(sources), options.datapad};
 }
 
 std::string Absolute(const std::string& path) {
@@ -113,6 +116,18 @@ bool WriteResults(AnalysisSession& session, int channel, const std::string& reco
     std::fprintf(stderr, "Wrote %s into %s\n", files.c_str(),
                  Absolute(outputs.views->folder).c_str());
   }
+  if (!outputs.datapad.empty()) {
+    Kymora::DataPadTableOptions pad{outputs.datapad, "ratemeter", nullptr};
+    // The Rate Meter shows a fresh analysis only, as its command makes one: opened first, so
+    // that the views opened after it show the stored analysis.
+    pad.opened = [&session](const std::string& fileName) {
+      if (fileName == "ratemeter") session.Analyze();
+    };
+    const Kymora::DataPadTableReport report = Kymora::WriteDataPadTable(session.Document(), pad);
+    if (!report.Ok()) throw std::runtime_error("--datapad: " + report.error);
+    std::fprintf(stderr, "Wrote the data pad (%zu functions) into %s\n", report.rows,
+                 Absolute(outputs.datapad).c_str());
+  }
   return true;
 }
 
@@ -187,7 +202,7 @@ int RunOpen(const std::string& kymoFile, const std::string& outFolder,
     std::fprintf(stderr, "Opened %s: %s analysed\n", Absolute(kymoFile).c_str(),
                  ChannelText(recording, channel).c_str());
     return WriteResults(session, channel, SourceName(recording),
-                        Outputs{outFolder, "", "", std::nullopt, std::nullopt})
+                        Outputs{outFolder, "", "", std::nullopt, std::nullopt, ""})
                ? kExitDone
                : kExitFailed;
   });

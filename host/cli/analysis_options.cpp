@@ -83,6 +83,13 @@ void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options) {
                   "Also save the analysed document as a Kymora document (.kymo) that "
                   "`kymora open` reopens; it names the recording's file, which must stay")
       ->type_name("FILE.kymo");
+  command
+      .add_option("--datapad", options.datapad,
+                  "Also open all of the module's analysis views together (the Rate Meter first, "
+                  "which analyses the channel again) and write the host's data pad of the "
+                  "analysed document as tab-separated text: a row per data-pad function with its "
+                  "number, group, name, short name, value (blank when it has none) and units")
+      ->type_name("FILE.tsv");
   AddViewOptions(command, options.pictures);
   AddViewSourceOptions(command, options.sources);
 }

@@ -31,6 +31,7 @@ struct AnalysisOptions {
   std::string out = ".";
   std::string nex;
   std::string save;
+  std::string datapad;
   // analyze's --contour and --template, (option, value) in the order typed.
   std::vector<std::pair<std::string, std::string>> units;
   ViewOutputOptions pictures;  // --views and its options

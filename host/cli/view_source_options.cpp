@@ -8,13 +8,13 @@ namespace kymora_cli {
 void AddViewSourceOptions(CLI::App& command, ViewSourceTexts& options) {
   command
       .add_option("--stimulus", options.stimulus,
-                  "With --views: the PSTH's stimulus channel, chosen in its paging dialog with "
+                  "With --views or --datapad: the PSTH's stimulus channel, chosen in its paging dialog with "
                   "\"Stimulus events\" as the sweep source (one of the recording's event "
                   "channels or calculations, by the name the dialog lists)")
       ->type_name("NAME");
   command
       .add_option("--reference", options.reference,
-                  "With --views: the Cross-correlation's reference source, chosen in its paging "
+                  "With --views or --datapad: the Cross-correlation's reference source, chosen in its paging "
                   "dialog (a unit's channel or another event channel, by the name the dialog "
                   "lists)")
       ->type_name("NAME");
@@ -25,7 +25,7 @@ std::optional<Kymora::ViewSourceOptions> ViewSourcesOf(const ViewSourceTexts& op
   if (options.stimulus.empty() && options.reference.empty()) return std::nullopt;
   if (!views)
     throw UsageError(std::string(options.stimulus.empty() ? "--reference" : "--stimulus") +
-                     " is given without --views");
+                     " is given without --views or --datapad");
   Kymora::ViewSourceOptions out;
   if (!options.stimulus.empty()) out.stimulus = platform::Utf8ToUtf16(options.stimulus);
   if (!options.reference.empty()) out.reference = platform::Utf8ToUtf16(options.reference);

@@ -1,6 +1,7 @@
 // The options of `kymora analyze` that choose the event sources of the module's PSTH and
 // Cross-correlation views through their paging dialogs (host/view_sources.h) before the views
-// are written as files: --stimulus NAME and --reference NAME, names the dialogs list.
+// are written as files or the data pad is: --stimulus NAME and --reference NAME, names the
+// dialogs list.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -20,7 +21,7 @@ struct ViewSourceTexts {
 void AddViewSourceOptions(CLI::App& command, ViewSourceTexts& options);
 
 // ViewSourcesOf(): the sources to choose; nothing when neither is given. Throws UsageError for
-// either given without --views (views is false).
+// either given when no view is opened (without --views or --datapad: views is false).
 std::optional<Kymora::ViewSourceOptions> ViewSourcesOf(const ViewSourceTexts& options,
                                                        bool views);
 

@@ -38,7 +38,7 @@ TEST(KymoraViewSources, TheNamedSourcesAreChosenBeforeTheViewsAreWritten) {
   const host_test::ProgramRun alone =
       RunKymora("analyze --out " + Quote(folder.Path("out")) + " --stimulus 'Calculation 1'");
   EXPECT_EQ(alone.status, 2);
-  EXPECT_NE(alone.err.find("kymora: --stimulus is given without --views\n"), std::string::npos)
+  EXPECT_NE(alone.err.find("kymora: --stimulus is given without --views or --datapad\n"), std::string::npos)
       << alone.err;
 
   const host_test::ProgramRun help = RunKymora("analyze --help");
