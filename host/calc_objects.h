@@ -27,19 +27,25 @@ struct IHostCalculationText : IUnknown {
   virtual HRESULT GetLabel(IQMKString** name, IQMKString** units) = 0;
 };
 
-// FrameworkCalculation: a framework calculation object, made by the object factory.
+// FrameworkCalculation: a framework calculation object, made by the object factory. Its
+// stream holds the name, then the units.
 class FrameworkCalculation final
-    : public platform::ComObject<FrameworkCalculation, IFrameworkCalculation, ICalculationLabel,
+    : public platform::ComObject<FrameworkCalculation, IPersistObject, ICalculationLabel,
                                  IHostCalculationText> {
  public:
+  HRESULT Load(IBinInStream* in) override;
+  HRESULT Save(IBinOutStream* out) override;
+  // GetClassId(): the type id of the class that made it.
+  HRESULT GetClassId(uint32_t* out) override;
   HRESULT SetNameAndUnits(IQMKString* name, IQMKString* units, uint32_t reserved) override;
   HRESULT GetLabel(IQMKString** name, IQMKString** units) override;
 
  private:
-  friend class platform::ComObject<FrameworkCalculation, IFrameworkCalculation,
-                                   ICalculationLabel, IHostCalculationText>;
-  FrameworkCalculation() = default;
+  friend class platform::ComObject<FrameworkCalculation, IPersistObject, ICalculationLabel,
+                                   IHostCalculationText>;
+  explicit FrameworkCalculation(uint32_t typeId) : typeId_(typeId) {}
 
+  uint32_t typeId_;
   std::u16string name_;
   std::u16string units_;
 };
