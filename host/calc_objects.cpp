@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host/calc_framework.h"
 #include "host/channel_objects.h"
 #include "host/strings/host_string.h"
 
@@ -231,9 +232,10 @@ HRESULT RegisterCalculationClasses(IZEBObjectFactory* factory, IMsgIdService* id
         ComPtr<IZEBClassObject>::Adopt(CalculationObjectClass::Create(objectType));
     const ComPtr<IChannelCalculationClass> channels =
         ComPtr<IChannelCalculationClass>::Adopt(ChannelCalculationClass::Create(channelType));
-    const HRESULT hr = factory->RegisterClassObject(objects.Get());
+    HRESULT hr = factory->RegisterClassObject(objects.Get());
+    if (SUCCEEDED(hr)) hr = factory->RegisterClassObject(channels.Get());
     if (FAILED(hr)) return hr;
-    return factory->RegisterClassObject(channels.Get());
+    return RegisterCalcFrameworkClasses(factory, ids);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
