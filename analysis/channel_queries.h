@@ -30,6 +30,9 @@ class EventChannelMap {
     return map_.try_emplace(name, kNoChannel).first->second;
   }
   size_t Size() const { return map_.size(); }
+  // The entries (display name, channel) in key order, as the source combos list them.
+  auto begin() const { return map_.begin(); }
+  auto end() const { return map_.end(); }
   bool Contains(const QMK::String& name) const { return map_.count(name) > 0; }
 
  private:

@@ -207,7 +207,10 @@ void SpikeDoc::AnalyzeChannel(int32_t channel) {
     ok = ProcessBlock(detector, stimulus, reference, {first, record}, last, count);
     if (ok && opened) spikeData->EndBlock(last);
   }
+  // A block's stimuli and reference events reached the views after all its spikes: the two
+  // views that bin spikes against them are fed again in time order.
   if (SpikeViewBase* psth = views[kPsthKind].view) RefreshView(psth, false);
+  if (SpikeViewBase* cross = views[kCrossCorrelationKind].view) RefreshView(cross, false);
   if (!ok) {
     ClearChannelSpikes(channel);
     SetModified(true);

@@ -246,6 +246,7 @@ ViewPictureReport WriteViewPictures(RecordingDocument& document,
       writer.Fail("the " + viewClass.fileName + " view cannot be opened");
       continue;
     }
+    if (options.opened) options.opened(viewClass.fileName);
     const std::vector<ComPtr<IDocView2>> views = zeb::OpenViewObjects(opened);
     const std::vector<HWND> frames = zeb::ViewFrames(opened);
     const HWND window =

@@ -8,6 +8,7 @@
 //   const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*document, options);
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ struct ViewPictureOptions {
   std::optional<double> fixedDuration;
   std::optional<int> sweepsPerPage;
   std::optional<int> statisticsFlags;
+  // Called with a view's file name once it is open, before it is written: what the module's
+  // own command for that view does besides opening it (the Rate Meter's analyses the channel
+  // again, which is all that feeds it).
+  std::function<void(const std::string& fileName)> opened;
 };
 
 struct ViewPictureReport {

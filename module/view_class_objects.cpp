@@ -29,6 +29,14 @@ class ViewClassNode final : public ZEBClassObject {
   ComPtr<Class> object_;
 };
 
+// Each node goes to the head of the list, which the registration walks newest first: defined
+// in the reverse of the order in which the host gets them (Autocorrelation, Cross-correlation,
+// Interspike Interval, Amplitude, Rate Meter, PSTH).
+ViewClassNode<Neuvane::PSTHView> psthViewClass(nullptr);
+ViewClassNode<Neuvane::RateMeterView> rateMeterViewClass(nullptr);
 ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
+ViewClassNode<Neuvane::InterSpikeIntervalView> intervalViewClass(nullptr);
+ViewClassNode<Neuvane::CrossCorrelationView> crossCorrelationViewClass(nullptr);
+ViewClassNode<Neuvane::AutoCorrelationView> autoCorrelationViewClass(nullptr);
 
 }  // namespace

@@ -12,6 +12,8 @@ using platform::DialogTemplate;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
 constexpr DWORD kButtonStyle = WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kEditStyle = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+constexpr DWORD kComboStyle = WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+constexpr DWORD kFirstRadioStyle = BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP;
 
 DialogTemplate Dialog(const char16_t* title, SHORT width, SHORT height) {
   DialogTemplate dialog;
@@ -75,6 +77,54 @@ DialogTemplate PagingTemplate() {
   return dialog;
 }
 
+// The PSTH's paging: blocks or a stimulus channel as the sweep source, sweeps per page and
+// the pre-stimulus time.
+DialogTemplate PsthPagingTemplate() {
+  DialogTemplate dialog = Dialog(u"Paging Options", 186, 122);
+  dialog.items = {
+      {IDC_STATIC, u"Button", u"Sweep source", BS_GROUPBOX, 0, {7, 7, 172, 52}},
+      {DialogId::kSweepSourceBlocksRadio, u"Button", u"Blocks", kFirstRadioStyle, 0,
+       {15, 20, 66, 10}},
+      {DialogId::kSweepSourceStimulusRadio, u"Button", u"Stimulus events", BS_AUTORADIOBUTTON,
+       0, {15, 37, 66, 10}},
+      {DialogId::kStimulusCombo, u"ComboBox", u"", kComboStyle | WS_GROUP, 0, {84, 35, 88, 60}},
+      {IDC_STATIC, u"Static", u"Sweeps per page:", SS_LEFT, 0, {15, 68, 66, 8}},
+      {DialogId::kPsthSweepsEdit, u"Edit", u"", kEditStyle | WS_GROUP, 0, {84, 66, 44, 12}},
+      {IDC_STATIC, u"Static", u"Pre-stimulus time:", SS_LEFT, 0, {15, 86, 66, 8}},
+      {DialogId::kPreStimulusEdit, u"Edit", u"", kEditStyle, 0, {84, 84, 44, 12}},
+      {IDC_STATIC, u"Static", u"s", SS_LEFT, 0, {131, 86, 10, 8}},
+  };
+  AddOkCancel(dialog, 40, 102);
+  return dialog;
+}
+
+// The Cross-correlation's paging: the four modes with their parameters, and the reference
+// unit or event channel.
+DialogTemplate CrossCorrPagingTemplate() {
+  DialogTemplate dialog = Dialog(u"Paging and Reference Options", 200, 152);
+  dialog.items = {
+      {IDC_STATIC, u"Button", u"Paging", BS_GROUPBOX, 0, {7, 7, 186, 80}},
+      {DialogId::kNoPagingRadio, u"Button", u"No paging", kFirstRadioStyle, 0, {15, 20, 80, 10}},
+      {DialogId::kBlocksPerPageRadio, u"Button", u"Blocks per page", BS_AUTORADIOBUTTON, 0,
+       {15, 36, 80, 10}},
+      {DialogId::kFixedDurationRadio, u"Button", u"Fixed duration", BS_AUTORADIOBUTTON, 0,
+       {15, 52, 80, 10}},
+      {DialogId::kStimulusEventsRadio, u"Button", u"Stimulus events", BS_AUTORADIOBUTTON, 0,
+       {15, 68, 80, 10}},
+      {DialogId::kBlocksPerPageEdit, u"Edit", u"", kEditStyle | WS_GROUP, 0, {100, 34, 56, 12}},
+      {DialogId::kFixedDurationEdit, u"Edit", u"", kEditStyle, 0, {100, 50, 56, 12}},
+      {IDC_STATIC, u"Static", u"s", SS_LEFT, 0, {159, 52, 10, 8}},
+      {DialogId::kSweepsPerPageEdit, u"Edit", u"", kEditStyle, 0, {100, 66, 56, 12}},
+      {IDC_STATIC, u"Button", u"Reference Unit or Event Channel", BS_GROUPBOX, 0,
+       {7, 92, 186, 32}},
+      {IDC_STATIC, u"Static", u"Source:", SS_LEFT, 0, {15, 106, 30, 8}},
+      {DialogId::kReferenceCombo, u"ComboBox", u"", kComboStyle | WS_GROUP, 0,
+       {48, 104, 137, 60}},
+  };
+  AddOkCancel(dialog, 47, 131);
+  return dialog;
+}
+
 DialogTemplate StatisticsTemplate() {
   DialogTemplate dialog = Dialog(u"Statistics Options", 153, 106);
   const char16_t* const names[] = {u"Mean X", u"SD X",   u"SEM X", u"Min Y",
@@ -114,6 +164,10 @@ void RegisterModuleDialogs(HMODULE module) {
                                    kModuleStringsLanguage, BinSizeTemplate());
   platform::RegisterDialogTemplate(module, DialogId::kPaging, kModuleStringsLanguage,
                                    PagingTemplate());
+  platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kPsthPaging),
+                                   kModuleStringsLanguage, PsthPagingTemplate());
+  platform::RegisterDialogTemplate(module, DialogId::kCrossCorrPaging, kModuleStringsLanguage,
+                                   CrossCorrPagingTemplate());
   platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kStatistics),
                                    kModuleStringsLanguage, StatisticsTemplate());
   platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kSelectUnit),

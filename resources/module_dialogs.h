@@ -1,5 +1,6 @@
 // The module's dialog templates (en-US) and their registration under the module's handle:
-// the histogram views' bin-size, paging and statistics dialogs and the Select Unit dialog,
+// the histogram views' bin-size, paging and statistics dialogs, the PSTH's and the
+// Cross-correlation's paging dialogs with their source combo, and the Select Unit dialog,
 // with their control ids.
 #pragma once
 
@@ -10,6 +11,8 @@ namespace DialogId {
 inline constexpr unsigned kStatistics = 114;
 inline constexpr unsigned kBinSize = 116;
 inline constexpr char16_t kPaging[] = u"PAGINGDIALOG";
+inline constexpr unsigned kPsthPaging = 112;
+inline constexpr char16_t kCrossCorrPaging[] = u"CROSSCORRPAGINGDIALOG";
 inline constexpr unsigned kSelectUnit = 126;
 
 // Select Unit.
@@ -27,6 +30,18 @@ inline constexpr int kStimulusEventsRadio = 1011;
 inline constexpr int kBlocksPerPageEdit = 104;
 inline constexpr int kFixedDurationEdit = 109;
 inline constexpr int kSweepsPerPageEdit = 1005;
+
+// PSTH paging: the sweep source, its stimulus channel, sweeps per page and the
+// pre-stimulus time.
+inline constexpr int kSweepSourceBlocksRadio = 1008;
+inline constexpr int kSweepSourceStimulusRadio = 1009;
+inline constexpr int kStimulusCombo = 1014;
+inline constexpr int kPsthSweepsEdit = 104;
+inline constexpr int kPreStimulusEdit = 109;
+
+// Cross-correlation paging: the paging dialog's radio buttons and edits, and the reference
+// source.
+inline constexpr int kReferenceCombo = 1014;
 
 // Statistics: a check box per statistic, in the order of their flag bits 0 to 6.
 inline constexpr int kStatisticBoxes[] = {1013, 1017, 1018, 1019, 1029, 1030, 1031};

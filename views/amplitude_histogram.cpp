@@ -6,16 +6,10 @@
 #include "foundation/numeric_text.h"
 #include "framework/msg_id.h"
 #include "views/analysis_view.h"
+#include "views/view_setting_messages.h"
 #include "views/histogram_dialogs.h"
 
 namespace Neuvane {
-
-namespace {
-
-// Steps below this width are not taken.
-constexpr double kSmallestSteppedWidth = 1e-7;
-
-}  // namespace
 
 // ---- the pane ----
 
@@ -54,44 +48,8 @@ EV_COMMAND(AnalysisCommand::kDecreaseBinSize, CmBinWidthDown),
     EV_COMMAND(AnalysisCommand::kIncreaseBinSize, CmBinWidthUp),
     EV_COMMAND(AnalysisCommand::kPagingOptions, CmPagingOptions), END_RESPONSE_TABLE;
 
-namespace {
-
-using View = AmplitudeHistogramView;
-template <unsigned N>
-using SettingIdOf = MsgIdClass<View::kViewGuid, N>;
-
-}  // namespace
-
-const EventTableEntry AmplitudeHistogramView::kEventTable[] = {
-    EventTableHeader(),
-    MessageEntry<&AnalysisView::SetBinWidth, View>(SettingIdOf<kBinWidthSetting>::GetId),
-    MessageEntry<&AnalysisView::SetPagingMode, View>(SettingIdOf<kPagingModeSetting>::GetId),
-    MessageEntry<&AnalysisView::SetBlocksPerPage, View>(SettingIdOf<kBlocksPerPageSetting>::GetId),
-    MessageEntry<&AnalysisView::SetFixedDuration, View>(SettingIdOf<kFixedDurationSetting>::GetId),
-    MessageEntry<&AnalysisView::SetSweepsPerPage, View>(SettingIdOf<kSweepsPerPageSetting>::GetId),
-    MessageEntry<&AnalysisView::SetStatisticsFlags, View>(
-        SettingIdOf<kStatisticsFlagsSetting>::GetId),
-    EventTableEnd(),
-};
-
 uint32_t AmplitudeHistogramView::SettingId(ViewSettingId n) {
-  switch (n) {
-    case kBinWidthSetting:
-      return SettingIdOf<kBinWidthSetting>::Id();
-    case kPagingModeSetting:
-      return SettingIdOf<kPagingModeSetting>::Id();
-    case kBlocksPerPageSetting:
-      return SettingIdOf<kBlocksPerPageSetting>::Id();
-    case kFixedDurationSetting:
-      return SettingIdOf<kFixedDurationSetting>::Id();
-    case kSweepsPerPageSetting:
-      return SettingIdOf<kSweepsPerPageSetting>::Id();
-    case kPreStimulusSetting:
-      return SettingIdOf<kPreStimulusSetting>::Id();
-    case kStatisticsFlagsSetting:
-      return SettingIdOf<kStatisticsFlagsSetting>::Id();
-  }
-  return 0;
+  return ViewSettingMessages<AmplitudeHistogramView>::Id(n);
 }
 
 AmplitudeHistogramView::AmplitudeHistogramView(TWindow* parent, IDocViewClass* viewClass,
@@ -135,41 +93,24 @@ void AmplitudeHistogramView::SendBinWidth(double width) {
   SendSetting(SettingId(kBinWidthSetting), MsgValueType::kDouble, width);
 }
 
-void AmplitudeHistogramView::CmBinWidthDown() {
-  if (!(binWidth_ > kSmallestSteppedWidth)) return;
-  QMK::NextNiceValueDown(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void AmplitudeHistogramView::CmBinWidthDown() { StepBinWidthDown(); }
 
-void AmplitudeHistogramView::CmBinWidthUp() {
-  QMK::NextNiceValueUp(binWidth_);
-  SendBinWidth(binWidth_);
-}
+void AmplitudeHistogramView::CmBinWidthUp() { StepBinWidthUp(); }
 
 void AmplitudeHistogramView::CmPagingOptions() {
-  PagingSettings copy = paging_;
-  PagingDialog dialog(this, &copy);
-  if (dialog.Execute() == IDCANCEL) return;
-  if (copy.mode == paging_.mode && copy.blocksPerPage == paging_.blocksPerPage &&
-      copy.fixedDuration == paging_.fixedDuration && copy.sweepsPerPage == paging_.sweepsPerPage &&
-      copy.extraValue == paging_.extraValue)
-    return;
-  SendSetting(SettingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
-  SendSetting(SettingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
-  SendSetting(SettingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
-  SendSetting(SettingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
-  RefreshFromDocument(false);
+  RunPagingDialog(&SettingId, false);
 }
 
 const EventTableEntry* AmplitudeHistogramView::FindTableEntry(const EventTrigger& trigger,
                                                               void** owner) {
-  if (const EventTableEntry* entry = FindOwnTableEntry(kEventTable, trigger, this, owner))
+  if (const EventTableEntry* entry = FindOwnTableEntry(
+          ViewSettingMessages<AmplitudeHistogramView>::kTable, trigger, this, owner))
     return entry;
   return AnalysisView::FindTableEntry(trigger, owner);
 }
 
 void AmplitudeHistogramView::ForEachTableEntry(TableEntryAction& action) {
-  ForEachEventTableEntry(kEventTable, action);
+  ForEachEventTableEntry(ViewSettingMessages<AmplitudeHistogramView>::kTable, action);
   AnalysisView::ForEachTableEntry(action);
 }
 

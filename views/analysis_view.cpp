@@ -16,6 +16,7 @@
 #include "sdk/recording_notifications.h"
 #include "views/histogram_dialogs.h"
 #include "views/histogram_pane.h"
+#include "views/view_setting_messages.h"
 
 namespace Neuvane {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr char16_t kAnalysisViewTitle[] = u"Neuvane Analysis View";
 // The smallest width the bin-size buttons step down from.
-constexpr double kSmallestSteppedWidth = 1e-7;
 // The view's margins around the pane area; the bottom one holds the tool bar.
 constexpr int kPaneMargin = 2;
 
@@ -358,7 +358,7 @@ void AnalysisView::ShowStatus(const char16_t* text) {
 
 void AnalysisView::CeDecreaseBinSize(TCommandEnabler& enabler) {
   enabler.SetText(u"Decrease bin size");
-  enabler.Enable(!panes_.empty() && binWidth_ > kSmallestSteppedWidth);
+  enabler.Enable(!panes_.empty() && binWidth_ > kSmallestSteppedBinWidth);
 }
 
 void AnalysisView::CeIncreaseBinSize(TCommandEnabler& enabler) {
@@ -479,5 +479,32 @@ DiscriminatorViewEx::DiscriminatorViewEx(TWindow* parent, IDocViewClass* viewCla
     : SpikeViewBase(parent, viewClass, hostView, document, GetViewName(), module) {}
 
 void DiscriminatorViewEx::UpdateUnitButtons() {}
+
+void AnalysisView::StepBinWidthDown() {
+  if (!(binWidth_ > kSmallestSteppedBinWidth)) return;
+  QMK::NextNiceValueDown(binWidth_);
+  SendBinWidth(binWidth_);
+}
+
+void AnalysisView::StepBinWidthUp() {
+  QMK::NextNiceValueUp(binWidth_);
+  SendBinWidth(binWidth_);
+}
+
+void AnalysisView::SendPagingSettings(const PagingSettings& copy,
+                                      uint32_t (*settingId)(ViewSettingId)) {
+  SendSetting(settingId(kPagingModeSetting), MsgValueType::kInt32Alt, copy.mode);
+  SendSetting(settingId(kBlocksPerPageSetting), MsgValueType::kInt32Alt, copy.blocksPerPage);
+  SendSetting(settingId(kFixedDurationSetting), MsgValueType::kDouble, copy.fixedDuration);
+  SendSetting(settingId(kSweepsPerPageSetting), MsgValueType::kInt32Alt, copy.sweepsPerPage);
+}
+
+void AnalysisView::RunPagingDialog(uint32_t (*settingId)(ViewSettingId), bool force) {
+  PagingSettings copy = paging_;
+  PagingDialog dialog(this, &copy);
+  if (dialog.Execute() == IDCANCEL || SamePaging(copy, paging_)) return;
+  SendPagingSettings(copy, settingId);
+  RefreshFromDocument(force);
+}
 
 }  // namespace Neuvane

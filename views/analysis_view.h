@@ -165,6 +165,18 @@ class AnalysisView : public SpikeViewBase {
   // kind (a view not in the table is not rebuilt, so that no other view is emptied).
   void RefreshFromDocument(bool force);
 
+  // The histogram views' commands 1012 and 1013: the next 1-2-5 bin width below (none under
+  // 1e-7) or above, sent to the host; it applies when it comes back.
+  void StepBinWidthDown();
+  void StepBinWidthUp();
+  // SendPagingSettings(): the four paging fields of copy, each as the view's own setting
+  // message (ids from settingId).
+  void SendPagingSettings(const PagingSettings& copy, uint32_t (*settingId)(ViewSettingId));
+  // RunPagingDialog(): command 1014 of the views with the plain paging dialog: on a copy of
+  // the settings; when OK changed any of them they are sent and the document rebuilds the
+  // view (with force as given).
+  void RunPagingDialog(uint32_t (*settingId)(ViewSettingId), bool force);
+
   void EvSize(uint sizeType, const TSize& size);
   bool EvEraseBkgnd(HDC dc);
   void EvMouseMove(uint modKeys, const TPoint& point);
@@ -264,8 +276,6 @@ class AmplitudeHistogramView : public AnalysisView {
   AmplitudeHistogramView() = default;
 
  private:
-  static const EventTableEntry kEventTable[];
-
   DECLARE_RESPONSE_TABLE(AmplitudeHistogramView);
 };
 
@@ -276,14 +286,34 @@ class InterSpikeIntervalView : public AnalysisView {
   // "Interspike Interval Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's, x units "s"; then the host's current settings are pulled.
+  InterSpikeIntervalView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                         IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:InterSpikeIntervalView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   InterSpikeIntervalView() = default;
+
+ private:
+  DECLARE_RESPONSE_TABLE(InterSpikeIntervalView);
 };
 
 class RateMeterView : public AnalysisView {
@@ -293,14 +323,35 @@ class RateMeterView : public AnalysisView {
   // "Rate Meter View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's, bin width 1.0 s and x units "s"; then the host's settings are pulled.
+  RateMeterView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:RateMeterView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands. After a paging change the document is asked
+  // with force: it analyses again for a Rate Meter only then, which is fed by no replay.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   RateMeterView() = default;
+
+ private:
+  DECLARE_RESPONSE_TABLE(RateMeterView);
 };
 
 class PSTHView : public AnalysisView {
@@ -310,14 +361,57 @@ class PSTHView : public AnalysisView {
   // "Peristimulus Time Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's with a bin width of 0.1 s, x units "s", paging by blocks and a
+  // pre-stimulus time of 1 s; then the host's current pre-stimulus time, paging mode, sweeps
+  // per page, bin width and statistics flags are pulled, in this order.
+  PSTHView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+           IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:PSTHView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  // OnAnalysisEvent(): AnalysisView's paging; at a block's end the panes also drop their
+  // queues, and with stimulus paging the next block's spikes wait for its first stimulus
+  // (its times start again).
+  void OnAnalysisEvent(const AnalysisEvent& event) override;
+  // CreatePane(): a PSTH pane on a grid from minus the pre-stimulus time.
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+  // EnablePagingCommand(): "Open Paging and Stimulus Options Dialog", enabled.
+  void EnablePagingCommand(TCommandEnabler& enabler) override;
+
+  // SetPreStimulusTime(): the time (s) as the paging record's extra value and every pane's
+  // grid from minus it; the panes are not rebuilt (the paging command re-detects). A time that
+  // is no finite number is not taken.
+  HRESULT SetPreStimulusTime(double seconds);
+  // SetSweepsPerPage(): sweeps per page, and blocks per page with them: the view keeps no
+  // blocks per page of its own, so a view opened again pages by the sweeps chosen.
+  HRESULT SetSweepsPerPage(int32_t sweeps);
+
+  // The tool bar's bin-size and paging commands. The paging command runs PSTHPagingDialog
+  // over the recording's event channels; unless cancelled it stores the stimulus source,
+  // sends mode, sweeps per page and pre-stimulus time when any setting changed, and always
+  // re-detects the current channel.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
-  PSTHView() = default;
+  PSTHView();
+
+ private:
+  static const EventTableEntry kEventTable[];
+  void SetDefaults();
+
+  DECLARE_RESPONSE_TABLE(PSTHView);
 };
 
 class AutoCorrelationView : public AnalysisView {
@@ -327,14 +421,35 @@ class AutoCorrelationView : public AnalysisView {
   // "Autocorrelation Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's, x units "s" and the paging's extra value 1.0 (compared by the paging
+  // command, never sent); then the host's current settings are pulled.
+  AutoCorrelationView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                      IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:AutoCorrelationView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+
+  // The tool bar's bin-size and paging commands.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
   AutoCorrelationView() = default;
+
+ private:
+  DECLARE_RESPONSE_TABLE(AutoCorrelationView);
 };
 
 class CrossCorrelationView : public AnalysisView {
@@ -344,14 +459,51 @@ class CrossCorrelationView : public AnalysisView {
   // "Cross-correlation Histogram View"
   static const char16_t* GetViewName();
 
-  using AnalysisView::AnalysisView;
+  // As AnalysisView's with x units "s" and the paging record's extra value 1.0 (compared,
+  // never sent); then the host's current bin width, paging settings and statistics flags are
+  // pulled.
+  CrossCorrelationView(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
+                       IHostDocument* document, TModule* module);
 
+  LPCWSTR GetClassName() override { return u"Neuvane:CrossCorrelationView"; }
   QMK::String GetCopyMenuText() override;
   QMK::String GetPrintMenuText() override;
   QMK::String GetTitle() override { return TitleFor(GetViewName()); }
+  // OnAnalysisEvent(): AnalysisView's paging; at a block's end the panes also count what is
+  // pending in every paging mode, so that no pair spans two blocks and the last block's
+  // references are counted.
+  void OnAnalysisEvent(const AnalysisEvent& event) override;
+  // CreatePane(): a Cross-correlation pane with the lag window [-1, 1).
+  void CreatePane(HistogramPane** out, uint32_t unitKey, UnitDisplayInfo* info) override;
+  void SendStatisticsFlags(int32_t flags) override;
+  void SendBinWidth(double width) override;
+  // EnablePagingCommand(): "Open Paging and Reference Options Dialog", enabled.
+  void EnablePagingCommand(TCommandEnabler& enabler) override;
+  // UpdateStatusText(): "Reference Source: " and the current channel's reference source, or
+  // "Not selected".
+  void UpdateStatusText() override;
+
+  // The tool bar's bin-size and paging commands. The paging command runs
+  // CrossCorrPagingDialog over the recording's event channels; unless cancelled it stores the
+  // reference source, sends the four paging settings when any changed, and always re-detects
+  // the current channel.
+  void CmBinWidthDown();
+  void CmBinWidthUp();
+  void CmPagingOptions();
+
+  const EventTableEntry* FindTableEntry(const EventTrigger& trigger, void** owner) override;
+  void ForEachTableEntry(TableEntryAction& action) override;
+
+  // The setting messages' ids: (class number of kViewGuid) << 16 | n.
+  static uint32_t SettingId(ViewSettingId n);
 
  protected:
-  CrossCorrelationView() = default;
+  CrossCorrelationView();
+
+ private:
+  void SetDefaults();
+
+  DECLARE_RESPONSE_TABLE(CrossCorrelationView);
 };
 
 class DiscriminatorViewEx : public SpikeViewBase {

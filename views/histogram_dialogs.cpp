@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "platform/win32/message_box.h"
 #include "resources/module_dialogs.h"
 
 namespace Neuvane {
@@ -12,17 +11,16 @@ namespace {
 
 constexpr double kSmallestBinWidth = 1e-7;
 constexpr size_t kIntegerTextLimit = 31;
-constexpr char16_t kCaption[] = u"Neuvane";
-constexpr char16_t kBlocksRefused[] = u"Blocks per page must be greater than zero";
-constexpr char16_t kDurationRefused[] = u"Fixed duration must be greater than zero";
-constexpr char16_t kSweepsRefused[] = u"Stimulus events must be greater than zero";
+constexpr PagingRefusals kPagingRefusals = {
+    u"Neuvane", u"Blocks per page must be greater than zero",
+    u"Fixed duration must be greater than zero", u"Stimulus events must be greater than zero"};
+
+}  // namespace
 
 std::u16string DecimalText(int32_t value) {
   const std::string digits = std::to_string(value);
   return std::u16string(digits.begin(), digits.end());
 }
-
-}  // namespace
 
 int32_t EditTextToInt(std::u16string_view text) {
   text = text.substr(0, kIntegerTextLimit);
@@ -63,91 +61,9 @@ void BinSizeDialog::CmOk() {
 
 // ---- PagingDialog ----
 
-DEFINE_RESPONSE_TABLE1(PagingDialog, TDialog)
-  EV_CHILD_NOTIFY(DialogId::kNoPagingRadio, BN_CLICKED, OnNoPaging),
-  EV_CHILD_NOTIFY(DialogId::kBlocksPerPageRadio, BN_CLICKED, OnBlocksPerPage),
-  EV_CHILD_NOTIFY(DialogId::kFixedDurationRadio, BN_CLICKED, OnFixedDuration),
-  EV_CHILD_NOTIFY(DialogId::kStimulusEventsRadio, BN_CLICKED, OnStimulusEvents),
-END_RESPONSE_TABLE;
-
 PagingDialog::PagingDialog(TWindow* parent, PagingSettings* settings)
     : TWindow(parent, nullptr, nullptr),
-      DialogBase(parent, DialogId::kPaging, nullptr),
-      settings_(settings),
-      radios_{new TRadioButton(this, DialogId::kNoPagingRadio),
-              new TRadioButton(this, DialogId::kBlocksPerPageRadio),
-              new TRadioButton(this, DialogId::kFixedDurationRadio),
-              new TRadioButton(this, DialogId::kStimulusEventsRadio)},
-      blocksEdit_(new TEdit(this, DialogId::kBlocksPerPageEdit)),
-      durationEdit_(new DoubleEdit(this, DialogId::kFixedDurationEdit)),
-      sweepsEdit_(new TEdit(this, DialogId::kSweepsPerPageEdit)) {}
-
-void PagingDialog::SetupWindow() {
-  DialogBase::SetupWindow();
-  for (int32_t mode = 0; mode < static_cast<int32_t>(radios_.size()); ++mode)
-    radios_[static_cast<size_t>(mode)]->SetCheck(settings_->mode == mode ? BF_CHECKED
-                                                                         : BF_UNCHECKED);
-  blocksEdit_->SetText(DecimalText(settings_->blocksPerPage).c_str());
-  sweepsEdit_->SetText(DecimalText(settings_->sweepsPerPage).c_str());
-  durationEdit_->SetValue(settings_->fixedDuration);
-  EnableEdits(settings_->mode);
-}
-
-void PagingDialog::EnableEdits(int32_t mode) {
-  blocksEdit_->EnableWindow(mode == kPagingByBlocks);
-  durationEdit_->EnableWindow(mode == kPagingByDuration);
-  sweepsEdit_->EnableWindow(mode == kPagingByStimulus);
-}
-
-void PagingDialog::ReadControls(PagingSettings& settings) const {
-  if (radios_[kNoPaging]->IsChecked()) {
-    settings.mode = kNoPaging;
-  } else if (radios_[kPagingByBlocks]->IsChecked()) {
-    settings.mode = kPagingByBlocks;
-    settings.blocksPerPage = EditTextToInt(blocksEdit_->GetText());
-  } else if (radios_[kPagingByDuration]->IsChecked()) {
-    settings.mode = kPagingByDuration;
-    settings.fixedDuration = durationEdit_->GetValue();
-  } else if (radios_[kPagingByStimulus]->IsChecked()) {
-    settings.mode = kPagingByStimulus;
-    settings.sweepsPerPage = EditTextToInt(sweepsEdit_->GetText());
-  }
-}
-
-void PagingDialog::Refuse(const char16_t* message) {
-  MessageBoxW(GetHandle(), message, kCaption, MB_OK | MB_ICONEXCLAMATION);
-}
-
-bool PagingDialog::CanClose() {
-  if (!DialogBase::CanClose()) return false;
-  PagingSettings read = *settings_;
-  ReadControls(read);
-  if (read.mode == kPagingByBlocks && read.blocksPerPage < 1) {
-    Refuse(kBlocksRefused);
-    blocksEdit_->SetText(DecimalText(settings_->blocksPerPage).c_str());
-    return false;
-  }
-  // Not a number passes: only a duration of 0 or less is refused.
-  if (read.mode == kPagingByDuration && read.fixedDuration <= 0) {
-    Refuse(kDurationRefused);
-    durationEdit_->SetValue(settings_->fixedDuration);
-    return false;
-  }
-  if (read.mode == kPagingByStimulus && read.sweepsPerPage <= 0) {
-    Refuse(kSweepsRefused);
-    sweepsEdit_->SetText(DecimalText(settings_->sweepsPerPage).c_str());
-    return false;
-  }
-  return true;
-}
-
-void PagingDialog::CmOk() {
-  DialogBase::CmOk();
-  ReadControls(*settings_);
-  if (settings_->blocksPerPage < 1) settings_->blocksPerPage = 1;
-  if (settings_->fixedDuration < 0) settings_->fixedDuration = 1.0;
-  if (settings_->sweepsPerPage < 1) settings_->sweepsPerPage = 1;
-}
+      ModePagingDialog(parent, DialogId::kPaging, settings, kPagingRefusals) {}
 
 // ---- StatisticsDialog ----
 

@@ -10,12 +10,15 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "foundation/controls/dialog_base.h"
 #include "foundation/controls/double_edit.h"
 #include "foundation/qmk_string.h"
 #include "platform/owl/controls.h"
 #include "views/histogram_settings.h"
+#include "views/mode_paging_dialog.h"
 
 namespace Neuvane {
 
@@ -38,40 +41,10 @@ class BinSizeDialog : public QMK::DialogBase {
 };
 
 // PagingDialog (template "PAGINGDIALOG"): the mode by radio button, and the edit of the
-// chosen mode's parameter, the others disabled.
-class PagingDialog : public QMK::DialogBase {
+// chosen mode's parameter, the others disabled; refusals under the caption "Neuvane".
+class PagingDialog : public ModePagingDialog {
  public:
   PagingDialog(TWindow* parent, PagingSettings* settings);
-
-  void SetupWindow() override;
-  // The validators, then the chosen mode's parameter: a value out of range is refused with a
-  // message, and its edit gets the caller's value back.
-  bool CanClose() override;
-  // OK as TDialog's; then the controls go to the caller's record (also when CanClose
-  // refused), clamped to at least one block, a duration of at least 0 (else 1 s) and at
-  // least one sweep.
-  void CmOk() override;
-
-  // ReadControls(): the checked mode and its parameter into settings; the other modes'
-  // fields keep their values.
-  void ReadControls(PagingSettings& settings) const;
-
- private:
-  void EnableEdits(int32_t mode);
-  void OnNoPaging() { EnableEdits(kNoPaging); }
-  void OnBlocksPerPage() { EnableEdits(kPagingByBlocks); }
-  void OnFixedDuration() { EnableEdits(kPagingByDuration); }
-  void OnStimulusEvents() { EnableEdits(kPagingByStimulus); }
-  // The refusal of one parameter: the message, and the caller's value back in its edit.
-  void Refuse(const char16_t* message);
-
-  PagingSettings* settings_;
-  std::array<TRadioButton*, 4> radios_;  // by mode; children of the dialog
-  TEdit* blocksEdit_;
-  DoubleEdit* durationEdit_;
-  TEdit* sweepsEdit_;
-
-  DECLARE_RESPONSE_TABLE(PagingDialog);
 };
 
 // StatisticsDialog (template 114): a check box per statistic.
@@ -92,5 +65,7 @@ class StatisticsDialog : public QMK::DialogBase {
 // sign, digits; 0 without digits), saturated at the 32-bit range; at most the first 31
 // characters count.
 int32_t EditTextToInt(std::u16string_view text);
+// DecimalText(): value in decimal digits, as the integer edits show it.
+std::u16string DecimalText(int32_t value);
 
 }  // namespace Neuvane

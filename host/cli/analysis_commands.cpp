@@ -28,11 +28,15 @@ struct Outputs {
   std::string nex;
   std::string save;
   std::optional<Kymora::ViewPictureOptions> views;
+  std::optional<Kymora::ViewSourceOptions> sources;  // chosen before the views are written
 };
 
 // OutputsOf(): the options' outputs; a malformed view option is refused before any work.
 Outputs OutputsOf(const AnalysisOptions& options) {
-  return Outputs{options.out, options.nex, options.save, ViewPicturesOf(options.pictures)};
+  std::optional<Kymora::ViewPictureOptions> views = ViewPicturesOf(options.pictures);
+  std::optional<Kymora::ViewSourceOptions> sources =
+      ViewSourcesOf(options.sources, views.has_value());
+  return Outputs{options.out, options.nex, options.save, std::move(views), std::move(sources)};
 }
 
 std::string Absolute(const std::string& path) {
@@ -89,9 +93,18 @@ bool WriteResults(AnalysisSession& session, int channel, const std::string& reco
     Kymora::SaveKymoFile(session.Document(), outputs.save);
     std::fprintf(stderr, "Saved %s\n", Absolute(outputs.save).c_str());
   }
+  if (outputs.sources) {
+    const Kymora::ViewSourceReport chosen =
+        Kymora::ChooseViewSources(session.Document(), *outputs.sources);
+    if (!chosen.Ok()) throw std::runtime_error(chosen.error);
+  }
   if (outputs.views) {
-    const Kymora::ViewPictureReport report =
-        Kymora::WriteViewPictures(session.Document(), *outputs.views);
+    Kymora::ViewPictureOptions views = *outputs.views;
+    // As the Rate Meter command does: the view is fed by a fresh analysis only.
+    views.opened = [&session](const std::string& fileName) {
+      if (fileName == "ratemeter") session.Analyze();
+    };
+    const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(session.Document(), views);
     if (!report.Ok()) throw std::runtime_error(report.error);
     std::string files;
     for (const std::string& file : report.written)
@@ -171,7 +184,7 @@ int RunOpen(const std::string& kymoFile, const std::string& outFolder,
     std::fprintf(stderr, "Opened %s: %s analysed\n", Absolute(kymoFile).c_str(),
                  ChannelText(recording, channel).c_str());
     return WriteResults(session, channel, SourceName(recording),
-                        Outputs{outFolder, "", "", std::nullopt})
+                        Outputs{outFolder, "", "", std::nullopt, std::nullopt})
                ? kExitDone
                : kExitFailed;
   });

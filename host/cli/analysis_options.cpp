@@ -82,6 +82,7 @@ void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options) {
                   "`kymora open` reopens; it names the recording's file, which must stay")
       ->type_name("FILE.kymo");
   AddViewOptions(command, options.pictures);
+  AddViewSourceOptions(command, options.sources);
 }
 
 namespace {

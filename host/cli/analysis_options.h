@@ -10,6 +10,7 @@
 
 #include "host/cli/analysis_session.h"
 #include "host/cli/view_options.h"
+#include "host/cli/view_source_options.h"
 #include "host/recording/recording.h"
 
 namespace kymora_cli {
@@ -28,6 +29,7 @@ struct AnalysisOptions {
   std::string nex;
   std::string save;
   ViewOutputOptions pictures;  // --views and its options
+  ViewSourceTexts sources;     // --stimulus and --reference
 };
 
 // AddAnalysisOptions(): RECORDING and every option above on the command, with its help text.

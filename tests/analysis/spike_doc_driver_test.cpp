@@ -7,6 +7,7 @@
 
 #include <edflib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "tests/analysis/fake_document_host.h"
 #include "tests/analysis/spike_doc_test_support.h"
 #include "tests/host/recording_files.h"
+#include "views/analysis_view.h"
 
 namespace {
 
@@ -146,6 +148,41 @@ TEST_F(Driver, ViewsGetTheBlocksSpikesThenItsStimulusThenItsReferenceEvents) {
   doc->spikeData->BeginBlock(Detector(0), 0, 0);
   ASSERT_TRUE(doc->ProcessBlock(Detector(0), kNoChannel, kNoChannel, {0, 0}, 300, count));
   EXPECT_EQ(count, 2) << "nor counted";
+}
+
+// A Cross-correlation view logging what it is fed (and counting nothing).
+class LoggedCrossCorrelation : public Neuvane::CrossCorrelationView {
+ public:
+  LoggedCrossCorrelation() = default;
+  void OnAnalysisEvent(const Neuvane::AnalysisEvent& e) override { logger.OnAnalysisEvent(e); }
+  void OnSpike(uint32_t key, const Neuvane::AnalysisEvent& e) override { logger.OnSpike(key, e); }
+  void ClearAnalysis(bool removePanes) override { logger.ClearAnalysis(removePanes); }
+  LoggingView logger;
+};
+
+TEST_F(Driver, TheCrossCorrelationViewIsFedAgainInTimeOrderAfterTheAnalysis) {
+  Open(OrderRecording());
+  Kymora::CalcEngine& engine = host->Engine();
+  engine.AddCalculation("Stim", "SpikeDet(ch2, 0.5, 0, 0.001, 1, 0, 0, -1, -1, -1, -1)");
+  engine.AddCalculation("Ref", "SpikeDet(ch3, 0.5, 0, 0.001, 2, 0, 0, -1, -1, -1, -1)");
+  DetectionSettingsRecord& record = doc->RecordOf(0);
+  record.threshold = 0.5;
+  record.stimulusSource = QMK::String(u"Stim");
+  record.referenceSource = QMK::String(u"Ref");
+  LoggedCrossCorrelation view;
+  doc->SetViewEntry(Neuvane::kCrossCorrelationKind, true, &view);
+  doc->OnAnalyzeMessage();
+
+  // After the analysis's own pass (references after every spike of the block), a clear and
+  // the stored analysis in time order: the reference after the spike that follows it.
+  const std::vector<std::string>& log = view.logger.log;
+  const auto clear = std::find(log.rbegin(), log.rend(), "clear");
+  ASSERT_NE(clear, log.rend());
+  const std::vector<std::string> replay =
+      EventLines(std::vector<std::string>(clear.base(), log.end()));
+  EXPECT_EQ(replay, (std::vector<std::string>{"start 0 0.05", "spike 0 0.05", "key -1",
+                                              "stimulus 0 0.1", "spike 0 0.15", "key -1",
+                                              "reference 0 0.12", "key -3", "end 0 0.15"}));
 }
 
 TEST_F(Driver, ProgressIsMeasuredAgainstTheEndTick) {

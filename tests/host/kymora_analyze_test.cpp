@@ -344,7 +344,9 @@ TEST(KymoraAnalyze, ViewsAreWrittenIntoTheirFolder) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>{640, 360}));
   EXPECT_FALSE(std::filesystem::exists(views + "/amplitude.txt"));
-  EXPECT_NE(run.err.find("Wrote amplitude.png into " + views + "\n"), std::string::npos)
+  EXPECT_NE(run.err.find("Wrote autocorrelation.png, crosscorrelation.png, interval.png, "
+                        "amplitude.png, ratemeter.png, psth.png into " + views + "\n"),
+            std::string::npos)
       << run.err;
 
   const ProgramRun unknown =

@@ -294,8 +294,13 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     options.folder = folder.string();
     const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
     EXPECT_TRUE(report.Ok()) << report.error;
-    EXPECT_EQ(report.views, std::vector<std::string>{"amplitude"});
-    EXPECT_EQ(report.written, std::vector<std::string>{(folder / "amplitude.png").string()});
+    // Every histogram view the module registers, in its order.
+    const std::vector<std::string> views = {"autocorrelation", "crosscorrelation", "interval",
+                                            "amplitude",       "ratemeter",        "psth"};
+    EXPECT_EQ(report.views, views);
+    std::vector<std::string> pictures;
+    for (const std::string& view : views) pictures.push_back((folder / (view + ".png")).string());
+    EXPECT_EQ(report.written, pictures);
     EXPECT_EQ(zeb::OpenViewCount(document), 0u);
     host->CloseModuleDocuments();
   }

@@ -13,60 +13,20 @@
 #include <string>
 #include <vector>
 
-#include "foundation/locale_info.h"
-#include "host/texts/host_strings.h"
 #include "platform/com/codepage.h"
-#include "platform/com/library.h"
-#include "platform/win32/controls.h"
-#include "platform/win32/locale_info.h"
-#include "platform/win32/message_box.h"
-#include "platform/win32/ui_script.h"
-#include "resources/module_dialogs.h"
 #include "tests/foundation/child_process.h"
+#include "tests/views/dialog_script.h"
+#include "tests/views/paging_dialog_checks.h"
 
 namespace {
 
 using Neuvane::PagingSettings;
+using namespace dialog_script;
 namespace id = DialogId;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
-
-// The dialogs' templates under this program, and numbers in the en-US locale.
-void Start() {
-  kymora::RegisterHostStrings();
-  RegisterModuleDialogs(platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&Start)));
-  platform::SetLocaleValuesForTesting(*platform::FindLocaleValues("en-US"));
-  LocaleInfo::Instance();
-  platform::ClearMessageBoxRecords();
-  platform::ClearUiRecords();
-}
-
-// What the script does to the live dialog.
-HWND Item(HWND dialog, int control) { return GetDlgItem(dialog, control); }
-void Click(HWND dialog, int control) { SendMessageW(Item(dialog, control), BM_CLICK, 0, 0); }
-void Type(HWND dialog, int control, const char16_t* text) {
-  SetWindowTextW(Item(dialog, control), text);
-}
-std::u16string Text(HWND dialog, int control) {
-  char16_t buffer[256] = {};
-  GetWindowTextW(Item(dialog, control), buffer, 256);
-  return buffer;
-}
-bool Checked(HWND dialog, int control) { return IsDlgButtonChecked(dialog, control) != 0; }
-bool Enabled(HWND dialog, int control) { return IsWindowEnabled(Item(dialog, control)) != 0; }
-void PressOk(HWND dialog) { SendMessageW(dialog, WM_COMMAND, IDOK, 0); }
-bool StillOpen(HWND dialog) { return IsWindow(dialog) && IsWindowVisible(dialog); }
-
-// Execute(): the dialog, worked by person; what Execute answered.
-template <class Dialog>
-int Execute(Dialog& dialog, std::function<void(HWND)> person) {
-  platform::UiScript script;
-  script.dialog = [&](const platform::DialogRequest& request) { person(request.dialog); };
-  platform::ScopedUiScript scoped(script);
-  return dialog.Execute();
-}
 
 // ---- statistics ----
 
@@ -175,36 +135,13 @@ TEST(BinSizeDialog, ShowsTheWidthAndUnitsRefusesWidthsBelowTheRangeAndGivesBackA
 TEST(PagingDialog, ShowsTheModeAndEnablesTheEditOfTheCheckedRadioButton) {
   EXPECT_IN_CHILD_PROCESS({
     Start();
-    const int radios[] = {id::kNoPagingRadio, id::kBlocksPerPageRadio, id::kFixedDurationRadio,
-                          id::kStimulusEventsRadio};
-    struct Enabling {
-      bool blocks, duration, sweeps;
-    };
-    // By mode: which edit is enabled.
-    const Enabling kByMode[] = {
-        {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true}};
     for (int32_t mode = 0; mode < 4; ++mode) {
       SCOPED_TRACE(mode);
       PagingSettings settings{mode, 3, 2.5, 6, 0.0};
       Neuvane::PagingDialog dialog(nullptr, &settings);
       Execute(dialog, [&](HWND d) {
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(Checked(d, radios[i]), i == mode) << "radio " << i;
-        EXPECT_EQ(Text(d, id::kBlocksPerPageEdit), u"3");
-        EXPECT_EQ(Text(d, id::kFixedDurationEdit), u"2.5");
-        EXPECT_EQ(Text(d, id::kSweepsPerPageEdit), u"6");
-        auto expectEnabling = [&](const Enabling& e) {
-          EXPECT_EQ(Enabled(d, id::kBlocksPerPageEdit), e.blocks);
-          EXPECT_EQ(Enabled(d, id::kFixedDurationEdit), e.duration);
-          EXPECT_EQ(Enabled(d, id::kSweepsPerPageEdit), e.sweeps);
-        };
-        expectEnabling(kByMode[mode]);
-        // Each click enables its own edit only, and checks its button alone.
-        for (int i = 0; i < 4; ++i) {
-          SCOPED_TRACE(i);
-          Click(d, radios[i]);
-          expectEnabling(kByMode[i]);
-          for (int j = 0; j < 4; ++j) EXPECT_EQ(Checked(d, radios[j]), i == j);
-        }
+        paging_checks::ExpectModeShown(d, mode);
+        paging_checks::ExpectEditsFollowTheRadios(d, mode);
       });
       EXPECT_EQ(settings.mode, mode) << "Cancel writes nothing";
     }
@@ -214,14 +151,7 @@ TEST(PagingDialog, ShowsTheModeAndEnablesTheEditOfTheCheckedRadioButton) {
 TEST(PagingDialog, RefusesAParameterOfZeroAndPutsTheOldOneBack) {
   EXPECT_IN_CHILD_PROCESS({
     Start();
-    struct Case {
-      int radio;
-      int edit;
-      const char16_t* typed;
-      const char16_t* message;
-      const char16_t* restored;
-    };
-    const Case kCases[] = {
+    const std::vector<paging_checks::RefusalCase> kCases = {
         {id::kBlocksPerPageRadio, id::kBlocksPerPageEdit, u"0",
          u"Blocks per page must be greater than zero", u"3"},
         {id::kBlocksPerPageRadio, id::kBlocksPerPageEdit, u"-4",
@@ -235,32 +165,12 @@ TEST(PagingDialog, RefusesAParameterOfZeroAndPutsTheOldOneBack) {
         {id::kStimulusEventsRadio, id::kSweepsPerPageEdit, u"0",
          u"Stimulus events must be greater than zero", u"6"},
     };
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(platform::Utf16ToUtf8(c.message) + " " + platform::Utf16ToUtf8(c.typed));
-      platform::ClearMessageBoxRecords();
-      PagingSettings settings{Neuvane::kNoPaging, 3, 2.5, 6, 0.0};
-      Neuvane::PagingDialog dialog(nullptr, &settings);
-      bool open = false;
-      std::u16string restored;
-      HWND owner = nullptr;
-      const int result = Execute(dialog, [&](HWND d) {
-        owner = d;
-        Click(d, c.radio);
-        Type(d, c.edit, c.typed);
-        PressOk(d);
-        open = StillOpen(d);
-        restored = Text(d, c.edit);
-      });
-      EXPECT_TRUE(open);
-      EXPECT_EQ(result, IDCANCEL);
-      EXPECT_EQ(restored, c.restored);
-      const std::vector<platform::MessageBoxRecord> boxes = platform::MessageBoxRecords();
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, c.message);
-      EXPECT_EQ(boxes[0].caption, u"Neuvane");
-      EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
-      EXPECT_EQ(boxes[0].owner, owner);
-    }
+    paging_checks::ExpectRefusals(
+        kCases, {Neuvane::kNoPaging, 3, 2.5, 6, 0.0}, u"Neuvane",
+        [](PagingSettings& settings, const std::function<void(HWND)>& person) {
+          Neuvane::PagingDialog dialog(nullptr, &settings);
+          return Execute(dialog, person);
+        });
   });
 }
 
@@ -313,11 +223,7 @@ TEST(PagingDialog, OkWritesTheCheckedModesParameterAndClampsTheRecord) {
         PressOk(d);
       });
       EXPECT_EQ(result, IDOK);
-      EXPECT_EQ(settings.mode, c.answer.mode);
-      EXPECT_EQ(settings.blocksPerPage, c.answer.blocksPerPage);
-      EXPECT_EQ(settings.fixedDuration, c.answer.fixedDuration);
-      EXPECT_EQ(settings.sweepsPerPage, c.answer.sweepsPerPage);
-      EXPECT_EQ(settings.extraValue, c.answer.extraValue);
+      paging_checks::ExpectSettings(settings, c.answer);
     }
   });
 }
