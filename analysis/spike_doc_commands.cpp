@@ -22,6 +22,7 @@
 #include "sdk/zeb_document.h"
 #include "sdk/zeb_document_site.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace Neuvane {
 namespace {

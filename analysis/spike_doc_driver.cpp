@@ -15,6 +15,7 @@
 #include "platform/win32/message_box.h"
 #include "resources/module_strings.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace Neuvane {
 namespace {

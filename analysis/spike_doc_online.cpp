@@ -10,6 +10,7 @@
 #include "platform/owl/window.h"
 #include "resources/module_strings.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace Neuvane {
 namespace {

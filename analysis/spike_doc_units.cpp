@@ -12,6 +12,7 @@
 #include "sdk/host_event.h"
 #include "sdk/kymo_comment.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 #include "views/discriminator/select_unit_dialog.h"
 #include "views/unit_display_info.h"
 

@@ -7,6 +7,7 @@
 #include "analysis/spike_doc.h"
 #include "platform/com/oleauto.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 #include "views/unit_display_info.h"
 
 namespace Neuvane {

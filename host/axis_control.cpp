@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <string_view>
 
 #include "platform/gdi/gdi.h"
 #include "platform/win32/input.h"
@@ -67,6 +68,13 @@ HostAxisControl::~HostAxisControl() {
     DestroyWindow(window);
   }
   for (IDragScaleObserver* observer : observers_) observer->Release();
+}
+
+HostAxisControl* HostAxisControl::FromWindow(HWND hwnd) {
+  char16_t name[32] = {};
+  if (!hwnd || !GetClassNameW(hwnd, name, 32) || std::u16string_view(name) != kControlClass)
+    return nullptr;
+  return reinterpret_cast<HostAxisControl*>(GetWindowLongPtrW(hwnd, 0));
 }
 
 LRESULT HostAxisControl::Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

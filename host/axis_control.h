@@ -72,6 +72,8 @@ class HostAxisControl : public platform::ComObject<HostAxisControl, IAxis, IAxis
 
   // Dispatch(): the window procedure of the control's class.
   static LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  // FromWindow(): the control whose window that is; null for any other window.
+  static HostAxisControl* FromWindow(HWND hwnd);
 
   HWND Window() const { return window_; }
   int32_t Id() const { return id_; }

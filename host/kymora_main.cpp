@@ -237,6 +237,7 @@ int main(int argc, char** argv) {
       "summary.txt into --out and prints the summary. On a terminal a progress bar is drawn on "
       "the standard error; Ctrl-C cancels (exit code 1)");
   kymora_cli::AddAnalysisOptions(*analyze, analyzeOptions);
+  kymora_cli::AddUnitOptions(*analyze);
   analyze->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
   std::string kymoFile;
@@ -383,7 +384,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kymora: %s (see kymora --help)\n", what.c_str());
     return kExitUsage;
   }
-  if (analyze->parsed()) return kymora_cli::RunAnalyze(analyzeOptions, moduleName);
+  if (analyze->parsed()) {
+    kymora_cli::CollectUnitOptions(*analyze, analyzeOptions);
+    return kymora_cli::RunAnalyze(analyzeOptions, moduleName);
+  }
   if (open->parsed()) return kymora_cli::RunOpen(kymoFile, openOut, moduleName);
   if (sample->parsed()) return kymora_cli::RunSample(sampleOptions, chunk, moduleName);
   if (demo->parsed()) return kymora_cli::RunDemo(outFolder, moduleName);

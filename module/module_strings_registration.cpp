@@ -20,8 +20,8 @@ class ModuleStringsRegistration {
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
     RegisterChannelCalcDialog(module_);
-    RegisterViewResources(module_);
     RegisterModuleIcons(module_);
+    RegisterViewResources(module_);
   }
   ~ModuleStringsRegistration() {
     if (module_) platform::UnregisterModuleResources(module_);

@@ -6,6 +6,7 @@
 #include "module/class_object_list.h"
 #include "module/module_entry.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace {
 
@@ -31,11 +32,12 @@ class ViewClassNode final : public ZEBClassObject {
 
 // Each node goes to the head of the list, which the registration walks newest first: defined
 // in the reverse of the order in which the host gets them (Autocorrelation, Cross-correlation,
-// Interspike Interval, Amplitude, Rate Meter, PSTH).
+// Discriminator, Interspike Interval, Amplitude, Rate Meter, PSTH).
 ViewClassNode<Neuvane::PSTHView> psthViewClass(nullptr);
 ViewClassNode<Neuvane::RateMeterView> rateMeterViewClass(nullptr);
 ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
 ViewClassNode<Neuvane::InterSpikeIntervalView> intervalViewClass(nullptr);
+ViewClassNode<Neuvane::DiscriminatorViewEx> discriminatorViewClass(u"Neuvanee Discriminator View");
 ViewClassNode<Neuvane::CrossCorrelationView> crossCorrelationViewClass(nullptr);
 ViewClassNode<Neuvane::AutoCorrelationView> autoCorrelationViewClass(nullptr);
 

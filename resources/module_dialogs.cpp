@@ -143,6 +143,29 @@ DialogTemplate StatisticsTemplate() {
   return dialog;
 }
 
+// Edit Unit: the unit's name and colour, and the fit tolerance of template units.
+DialogTemplate EditUnitTemplate() {
+  DialogTemplate dialog = Dialog(u"Edit Unit", 244, 153);
+  dialog.items.push_back(
+      {IDC_STATIC, u"Button", u"Name and color", BS_GROUPBOX, 0, {7, 7, 230, 55}});
+  dialog.items.push_back({IDC_STATIC, u"Static", u"Unit name:", SS_LEFT, 0, {17, 26, 80, 8}});
+  dialog.items.push_back(
+      {DialogId::kUnitNameEdit, u"Edit", u"", kEditStyle, 0, {110, 23, 50, 14}});
+  dialog.items.push_back({IDC_STATIC, u"Static", u"Unit color:", SS_LEFT, 0, {17, 45, 80, 8}});
+  dialog.items.push_back(
+      {DialogId::kUnitColourButton, u"Button", u"Button1", kButtonStyle, 0, {110, 41, 50, 14}});
+  dialog.items.push_back(
+      {IDC_STATIC, u"Button", u"Template units only", BS_GROUPBOX, 0, {7, 73, 230, 46}});
+  dialog.items.push_back(
+      {DialogId::kToleranceLabel, u"Static", u"Fit tolerance:", SS_LEFT, 0, {17, 94, 80, 8}});
+  dialog.items.push_back(
+      {DialogId::kToleranceEdit, u"Edit", u"", kEditStyle, 0, {110, 92, 50, 14}});
+  dialog.items.push_back(
+      {DialogId::kToleranceUnitsText, u"Static", u"units", SS_LEFT, 0, {167, 94, 16, 8}});
+  AddOkCancel(dialog, 132, 132);
+  return dialog;
+}
+
 // Select Unit: a combo box of the channel's units.
 DialogTemplate SelectUnitTemplate() {
   DialogTemplate dialog = Dialog(u"Select Unit", 165, 65);
@@ -170,6 +193,8 @@ void RegisterModuleDialogs(HMODULE module) {
                                    CrossCorrPagingTemplate());
   platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kStatistics),
                                    kModuleStringsLanguage, StatisticsTemplate());
+  platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kEditUnit),
+                                   kModuleStringsLanguage, EditUnitTemplate());
   platform::RegisterDialogTemplate(module, MAKEINTRESOURCEW(DialogId::kSelectUnit),
                                    kModuleStringsLanguage, SelectUnitTemplate());
 }

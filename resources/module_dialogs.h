@@ -1,7 +1,7 @@
 // The module's dialog templates (en-US) and their registration under the module's handle:
 // the histogram views' bin-size, paging and statistics dialogs, the PSTH's and the
-// Cross-correlation's paging dialogs with their source combo, and the Select Unit dialog,
-// with their control ids.
+// Cross-correlation's paging dialogs with their source combo, and the Edit Unit and Select Unit
+// dialogs, with their control ids.
 #pragma once
 
 #include "platform/win32/resources.h"
@@ -13,7 +13,15 @@ inline constexpr unsigned kBinSize = 116;
 inline constexpr char16_t kPaging[] = u"PAGINGDIALOG";
 inline constexpr unsigned kPsthPaging = 112;
 inline constexpr char16_t kCrossCorrPaging[] = u"CROSSCORRPAGINGDIALOG";
+inline constexpr unsigned kEditUnit = 125;
 inline constexpr unsigned kSelectUnit = 126;
+
+// Edit Unit.
+inline constexpr int kUnitNameEdit = 104;
+inline constexpr int kUnitColourButton = 1012;
+inline constexpr int kToleranceEdit = 109;
+inline constexpr int kToleranceLabel = 1016;
+inline constexpr int kToleranceUnitsText = 1015;
 
 // Select Unit.
 inline constexpr int kSelectUnitCombo = 1014;

@@ -465,21 +465,6 @@ QMK::String CrossCorrelationView::GetPrintMenuText() {
   return TextOnce<StringId::kPrintCrossCorrelationView>();
 }
 
-const char16_t* DiscriminatorViewEx::GetViewName() { return u"Neuvane Discriminator View"; }
-QMK::String DiscriminatorViewEx::GetCopyMenuText() {
-  return TextOnce<StringId::kCopyDiscriminatorView>();
-}
-QMK::String DiscriminatorViewEx::GetPrintMenuText() {
-  return TextOnce<StringId::kPrintDiscriminatorView>();
-}
-
-DiscriminatorViewEx::DiscriminatorViewEx(TWindow* parent, IDocViewClass* viewClass,
-                                         IDocView2* hostView, IHostDocument* document,
-                                         TModule* module)
-    : SpikeViewBase(parent, viewClass, hostView, document, GetViewName(), module) {}
-
-void DiscriminatorViewEx::UpdateUnitButtons() {}
-
 void AnalysisView::StepBinWidthDown() {
   if (!(binWidth_ > kSmallestSteppedBinWidth)) return;
   QMK::NextNiceValueDown(binWidth_);

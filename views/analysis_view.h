@@ -1,7 +1,7 @@
 // The seven analysis views as the host and the document know them: AnalysisView, the base of
 // the six histogram views (one pane per unit side by side above a tool bar, the settings the
-// host keeps for them, paging, copy and print); the six histogram views; and
-// DiscriminatorViewEx, the height-width view that derives from SpikeViewBase only. Each has
+// host keeps for them, paging, copy and print) and the six histogram views; the Discriminator,
+// which derives from SpikeViewBase only, is views/discriminator/discriminator_view.h. Each has
 // its view name, its GUID, the document interfaces it needs (so that the host opens none over
 // a document without an analysis document) and its Copy and Print texts; the document tells
 // them apart by dynamic type. AnalysisView's parts: analysis_view.cpp (window, tool bar,
@@ -504,27 +504,6 @@ class CrossCorrelationView : public AnalysisView {
   void SetDefaults();
 
   DECLARE_RESPONSE_TABLE(CrossCorrelationView);
-};
-
-class DiscriminatorViewEx : public SpikeViewBase {
- public:
-  static constexpr GUID kViewGuid = MakeGuid("{A78706F6-87DE-4314-A513-D32CAEAC3604}");
-  static constexpr const auto& kRequiredInterfaces = kViewRequiredInterfaces;
-  // "Neuvane Discriminator View"; its class's display name has an extra "e".
-  static const char16_t* GetViewName();
-
-  DiscriminatorViewEx(TWindow* parent, IDocViewClass* viewClass, IDocView2* hostView,
-                      IHostDocument* document, TModule* module);
-
-  QMK::String GetCopyMenuText() override;
-  QMK::String GetPrintMenuText() override;
-  QMK::String GetTitle() override { return TitleFor(GetViewName()); }
-
-  // UpdateUnitButtons(): enables the unit buttons from the document's selection and units.
-  virtual void UpdateUnitButtons();
-
- protected:
-  DiscriminatorViewEx() = default;
 };
 
 }  // namespace Neuvane

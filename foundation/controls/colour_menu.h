@@ -37,10 +37,14 @@ class ColourMenuBase {
 };
 
 // TColourMenu<PopupMenu>: the popup-menu button with colour items; the face and the items show
-// a swatch of their colour framed in black.
+// a swatch of their colour, white for a disabled item.
 template <class Base>
 class TColourMenu : public Base, public ColourMenuBase {
  public:
+  // Every item's size.
+  static constexpr int kItemWidth = 50;
+  static constexpr int kItemHeight = 20;
+
   explicit TColourMenu(TWindow* parent) : TWindow(parent), Base(parent) {}
 
   // AppendColour(): an owner-drawn item for the colour at that address, which must outlive the
@@ -54,18 +58,25 @@ class TColourMenu : public Base, public ColourMenuBase {
   using ColourMenuBase::SelectColour;
 
   void DrawItemContent(TDC& dc, const TRect& rect, int itemId, ULONG_PTR itemData, UINT itemState) override {
-    if (!itemData) {
-      Base::DrawItemContent(dc, rect, itemId, itemData, itemState);
-      return;
-    }
-    DrawColourSwatch(dc.GetHDC(), rect, *reinterpret_cast<const COLORREF*>(itemData));
+    DrawColourItem(dc, rect, itemId, itemData, itemState);
   }
+  void MeasureItem(int itemId, ULONG_PTR itemData, TSize& size) override {
+    MeasureColourItem(itemId, itemData, size);
+  }
+  using Base::MeasureItem;
+  // MeasureColourItem(): 50 x 20 pixels, whatever the item.
+  void MeasureColourItem(int, ULONG_PTR, TSize& size) { size = TSize(kItemWidth, kItemHeight); }
 
- private:
-  static void DrawColourSwatch(HDC dc, const RECT& rect, COLORREF colour) {
+  // DrawColourItem(): the rectangle less 1 pixel left and right and 2 above and below, moved
+  // 1 pixel right, filled with the item's colour (white when disabled); nothing for an item
+  // without colour.
+  virtual void DrawColourItem(TDC& dc, const TRect& rect, int, ULONG_PTR itemData, UINT itemState) {
+    if (!itemData) return;
+    const COLORREF colour =
+        (itemState & ODS_DISABLED) ? RGB(255, 255, 255) : *reinterpret_cast<const COLORREF*>(itemData);
+    const RECT swatch{rect.left + 2, rect.top + 2, rect.right, rect.bottom - 2};
     HBRUSH fill = CreateSolidBrush(colour);
-    FillRect(dc, &rect, fill);
+    FillRect(dc.GetHDC(), &swatch, fill);
     DeleteObject(fill);
-    FrameRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
 };

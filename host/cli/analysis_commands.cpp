@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "host/cli/command_line.h"
+#include "host/cli/discriminator_input.h"
 #include "host/cli/module_session.h"
 #include "host/cli/result_files.h"
 #include "host/framework/zeb_registry.h"
@@ -131,6 +132,7 @@ int Guarded(const std::function<int()>& work) {
 
 int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
   DetectionChoice choice = ChoiceOf(options);
+  const std::vector<UnitDrawing> units = UnitDrawingsOf(options);
   const Outputs outputs = OutputsOf(options);
   Kymora::Recording recording = LoadRecordingOf(options.recording);
   CheckAgainstRecording(choice, options, recording);
@@ -143,6 +145,7 @@ int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
                RecordingName(options.recording).c_str());
   session.ApplySettings(choice);
   session.Analyze();
+  MakeUnits(session, choice.channel, choice.threshold, units);
   return WriteResults(session, choice.channel, name, outputs) ? kExitDone : kExitFailed;
 }
 

@@ -85,6 +85,56 @@ void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options) {
   AddViewSourceOptions(command, options.sources);
 }
 
+void AddUnitOptions(CLI::App& command) {
+  command
+      .add_option("--contour",
+                  "After Analyze, open the Discriminator, drag the lasso through these points in "
+                  "its scatter plot (widths in ms, heights in the channel's values as "
+                  "--threshold takes them; at least three, all inside the plot as it opens) and "
+                  "press Add Unit: a contour unit of the spikes inside the polygon")
+      ->type_name("W:H,W:H,...")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  command
+      .add_option("--template",
+                  "After Analyze, open the Discriminator, click spike N (counted from 1 as in "
+                  "spikes.csv) in its scatter plot and press Add Unit: a template unit of the "
+                  "spike the click selects, the nearest to that point. With --contour, the units "
+                  "are made in the order given")
+      ->type_name("N")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+void CollectUnitOptions(const CLI::App& command, AnalysisOptions& options) {
+  options.units.clear();
+  size_t contours = 0;
+  size_t templates = 0;
+  const CLI::Option* contour = command.get_option_no_throw("--contour");
+  const CLI::Option* spike = command.get_option_no_throw("--template");
+  for (const CLI::Option* option : command.parse_order()) {
+    if (option == contour && contours < contour->results().size())
+      options.units.emplace_back("--contour", contour->results()[contours++]);
+    else if (option == spike && templates < spike->results().size())
+      options.units.emplace_back("--template", spike->results()[templates++]);
+  }
+}
+
+std::vector<UnitDrawing> UnitDrawingsOf(const AnalysisOptions& options) {
+  std::vector<UnitDrawing> drawings;
+  for (const auto& [option, value] : options.units) {
+    UnitDrawing drawing;
+    drawing.text = value;
+    drawing.contour = option == "--contour";
+    if (drawing.contour)
+      drawing.points = ParseContour(value);
+    else
+      drawing.spike = ParseInt(option, value, 1);
+    drawings.push_back(std::move(drawing));
+  }
+  return drawings;
+}
+
 namespace {
 
 Selection ParseSelection(const std::string& text) {

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "host/cli/analysis_session.h"
+#include "host/cli/discriminator_input.h"
 #include "host/cli/view_options.h"
 #include "host/cli/view_source_options.h"
 #include "host/recording/recording.h"
@@ -28,12 +31,21 @@ struct AnalysisOptions {
   std::string out = ".";
   std::string nex;
   std::string save;
+  // analyze's --contour and --template, (option, value) in the order typed.
+  std::vector<std::pair<std::string, std::string>> units;
   ViewOutputOptions pictures;  // --views and its options
   ViewSourceTexts sources;     // --stimulus and --reference
 };
 
 // AddAnalysisOptions(): RECORDING and every option above on the command, with its help text.
 void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options);
+
+// AddUnitOptions(): --contour and --template (each repeatable) on analyze; CollectUnitOptions()
+// takes their values, once parsed, into options.units in the order typed.
+void AddUnitOptions(CLI::App& command);
+void CollectUnitOptions(const CLI::App& command, AnalysisOptions& options);
+// UnitDrawingsOf(): options.units read; throws UsageError naming the option.
+std::vector<UnitDrawing> UnitDrawingsOf(const AnalysisOptions& options);
 
 // ChoiceOf(): the options read; throws UsageError naming the option for a value that is
 // malformed or out of its range.

@@ -39,6 +39,7 @@ enum class DocumentCommand : uint16_t {
   kReselect = 18,
   kSettings = 16,
   kAnalyzeWhileSampling = 19,
+  kDiscriminator = 15,
 };
 inline constexpr uint16_t kAnalyzeMessageIndex = 1;  // NV_Analyze
 
@@ -85,6 +86,8 @@ class AnalysisSession {
   void ExportNex(const std::string& path);
   // TurnOnAnalyzeWhileSampling(): the switch's command, chosen while it is off.
   void TurnOnAnalyzeWhileSampling();
+  // OpenDiscriminator(): the Discriminator command, which asks the host for the view.
+  void OpenDiscriminator() { Execute(DocumentCommand::kDiscriminator, "Discriminator"); }
 
   // DetectorOf(): the detector calculation the document keeps for the channel (from 1): its
   // calculation of the module's "SpikeDet" that reads the channel; -1 when it has none.

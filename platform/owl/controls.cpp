@@ -211,6 +211,14 @@ void TEdit::EvChildInvalid(HWND) { ValidatorError(); }
 TComboBox::TComboBox(TWindow* parent, int resourceId, uint textLimit, TModule* module)
     : TWindow(parent, nullptr, module), TControl(parent, resourceId, module), textLimit_(textLimit) {}
 
+TComboBox::TComboBox(TWindow* parent, int id, int x, int y, int w, int h, DWORD style,
+                     uint textLimit, TModule* module)
+    : TWindow(parent, nullptr, module),
+      TControl(parent, id, nullptr, x, y, w, h, module),
+      textLimit_(textLimit) {
+  Attr.Style = style;
+}
+
 void TComboBox::SetupWindow() {
   TControl::SetupWindow();
   if (textLimit_ > 0) SendMessage(CB_LIMITTEXT, textLimit_ - 1);

@@ -197,6 +197,10 @@ class TEdit : public TStatic {
 class TComboBox : public TControl {
  public:
   TComboBox(TWindow* parent, int resourceId, uint textLimit = 0, TModule* module = nullptr);
+  // A combo box of its own at that place; style is its whole window style (CBS_DROPDOWNLIST
+  // and the WS_ bits). h includes the dropped list.
+  TComboBox(TWindow* parent, int id, int x, int y, int w, int h, DWORD style, uint textLimit = 0,
+            TModule* module = nullptr);
   LPCWSTR GetClassName() override { return WC_COMBOBOXW; }
   void SetupWindow() override;
 

@@ -28,6 +28,7 @@
 #include "resources/settings_dialog_resources.h"
 #include "sdk/notification_payload.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 #include "tests/analysis/spike_doc_fixture.h"
 #include "tests/foundation/child_process.h"
 

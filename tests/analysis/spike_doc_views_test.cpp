@@ -10,6 +10,7 @@
 #include "platform/com/codepage.h"
 #include "tests/analysis/spike_doc_fixture.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 #include "views/unit_display_info.h"
 
 namespace {

@@ -117,25 +117,47 @@ TEST_F(ColourMenuTest, AnItemWithoutColourAnswersMinusOne) {
   EXPECT_EQ(out, 5u);
 }
 
-TEST_F(ColourMenuTest, ItemsAndTheFaceShowASwatch) {
+TEST_F(ColourMenuTest, ItemsAndTheFaceShowASwatchWhiteWhenDisabled) {
   menu_->SelectColour(kColours[2]);
   HDC dc = platform::CreateRecordingDC(200, 100);
+  // The content rectangle is (19, 6, 112, 20): the swatch is 1 pixel in left and right, 2 above
+  // and below, then 1 pixel to the right.
   DRAWITEMSTRUCT item{ODT_MENU, 0, 12, ODA_DRAWENTIRE, ODS_CHECKED, nullptr, dc, RECT{3, 3, 115, 23},
                       reinterpret_cast<ULONG_PTR>(&kColours[2])};
   menu_->EvDrawItem(0, item);
   std::string text = platform::RecordingOf(dc)->Text();
-  EXPECT_NE(text.find("FillRect((19,6,112,20),brush BS_SOLID RGB(0,160,0))"), std::string::npos) << text;
-  EXPECT_NE(text.find("FrameRect((19,6,112,20)"), std::string::npos) << text;
+  EXPECT_NE(text.find("FillRect((21,8,112,18),brush BS_SOLID RGB(0,160,0))"), std::string::npos) << text;
+  EXPECT_EQ(text.find("FrameRect((21,8"), std::string::npos) << text;
+
+  platform::ClearRecording(dc);
+  item.itemState = ODS_DISABLED;
+  menu_->EvDrawItem(0, item);
+  text = platform::RecordingOf(dc)->Text();
+  EXPECT_NE(text.find("FillRect((21,8,112,18),brush BS_SOLID RGB(255,255,255))"), std::string::npos)
+      << text;
+
+  // Without colour data the content stays empty.
+  platform::ClearRecording(dc);
+  TDC owl(dc);
+  menu_->DrawColourItem(owl, TRect(0, 0, 50, 20), 20, 0, 0);
+  EXPECT_EQ(platform::RecordingOf(dc)->Text().find("FillRect"), std::string::npos);
 
   platform::ClearRecording(dc);
   TDC faceDc(dc);
   menu_->DrawFace(faceDc, TRect(0, 0, 100, 24), 12, reinterpret_cast<ULONG_PTR>(&kColours[2]), 0, false);
   text = platform::RecordingOf(dc)->Text();
   const int arrowLeft = 100 - GetSystemMetrics(SM_CXHSCROLL);
-  EXPECT_NE(text.find("FillRect((3,3," + std::to_string(arrowLeft) + ",21),brush BS_SOLID RGB(0,160,0))"),
+  EXPECT_NE(text.find("FillRect((5,5," + std::to_string(arrowLeft) + ",19),brush BS_SOLID RGB(0,160,0))"),
             std::string::npos)
       << text;
   DeleteDC(dc);
+}
+
+TEST_F(ColourMenuTest, EveryItemMeasures50By20) {
+  MEASUREITEMSTRUCT measure{ODT_MENU, 0, 11, 0, 0, reinterpret_cast<ULONG_PTR>(&kColours[1])};
+  menu_->EvMeasureItem(0, measure);
+  EXPECT_EQ(measure.itemWidth, 50u);
+  EXPECT_EQ(measure.itemHeight, 20u);
 }
 
 }  // namespace

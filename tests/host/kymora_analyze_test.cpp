@@ -276,6 +276,106 @@ TEST(KymoraAnalyze, CtrlCEndsALongAnalysisWithOneLine) {
   EXPECT_FALSE(std::filesystem::exists(out + "/spikes.csv"));
 }
 
+// The rows of a spikes.csv: width in ms, height and unit ("" when unassigned).
+struct CsvSpike {
+  double widthMs;
+  double height;
+  std::string unit;
+};
+std::vector<CsvSpike> ReadSpikesCsv(const std::string& path) {
+  std::istringstream lines(ReadFile(path));
+  std::string line;
+  std::getline(lines, line);  // the header
+  std::vector<CsvSpike> spikes;
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    std::string field;
+    while (std::getline(row, field, ',')) fields.push_back(field);
+    if (fields.size() == 5) fields.emplace_back();  // an empty unit ends the line
+    EXPECT_EQ(fields.size(), 6u) << line;
+    if (fields.size() != 6) continue;
+    spikes.push_back({std::stod(fields[4]) * 1000.0, std::stod(fields[3]), fields[5]});
+  }
+  return spikes;
+}
+
+// Whether (x, y) lies inside the polygon, by the crossings of a ray to its right.
+bool InsidePolygon(const std::vector<std::pair<double, double>>& polygon, double x, double y) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const auto [xi, yi] = polygon[i];
+    const auto [xj, yj] = polygon[j];
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+
+TEST(KymoraAnalyze, ContourAndTemplateMakeTheUnitsInTheDiscriminatorInTheOrderGiven) {
+  host_test::TempFolder folder;
+  // Round the synthetic recording's tall spikes (about 1.25 V, 0.5 to 0.7 ms wide); spike 1 is
+  // one of the low wide ones (0.61 V, 0.85 ms).
+  using Polygon = std::vector<std::pair<double, double>>;
+  const std::string tall = "0.4:1.0,0.8:1.0,0.8:1.5,0.4:1.5";
+  const Polygon tallPolygon{{0.4, 1.0}, {0.8, 1.0}, {0.8, 1.5}, {0.4, 1.5}};
+  const struct {
+    const char* name;
+    std::string options;
+    Polygon polygon;
+    std::string contourUnit;
+    std::string templateUnit;
+  } kCases[] = {
+      {"contour first", "--contour " + tall + " --template 1", tallPolygon, "0", "1"},
+      {"template first", "--template 1 --contour " + tall, tallPolygon, "1", "0"},
+      // Begun on the threshold line (0.2 V), where a press would take the line instead.
+      {"from the threshold line", "--contour 0.3:0.2,1.3:0.2,1.3:0.9,0.3:0.9 --template 2",
+       {{0.3, 0.2}, {1.3, 0.2}, {1.3, 0.9}, {0.3, 0.9}}, "0", "1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = folder.Path(c.name);
+    const ProgramRun run = RunKymora("analyze " + c.options + " --out " + Quote(out));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<CsvSpike> spikes = ReadSpikesCsv(out + "/spikes.csv");
+    ASSERT_EQ(spikes.size(), 459u) << "the threshold stays where it was";
+    size_t inside = 0;
+    size_t matched = 0;
+    for (size_t k = 0; k < spikes.size(); ++k) {
+      const bool in = InsidePolygon(c.polygon, spikes[k].widthMs, spikes[k].height);
+      inside += in;
+      EXPECT_EQ(spikes[k].unit == c.contourUnit, in) << "spike " << k + 1;
+      matched += spikes[k].unit == c.templateUnit;
+    }
+    EXPECT_GT(inside, 50u);
+    // A template matches at least its own spike, and others of its kind; a contour unit
+    // comes first for a spike inside it.
+    EXPECT_GT(matched, 1u);
+    if (std::string(c.name) != "from the threshold line") {
+      EXPECT_EQ(spikes[0].unit, c.templateUnit);
+    }
+    EXPECT_NE(run.out.find("unit 0  unit 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("SpikeDet(ch1, 0.2, "), std::string::npos) << run.out;
+  }
+
+  // Once analysed: a point the scatter plot does not show, and a spike there is not, are
+  // refused with what there is; nothing is written.
+  const struct {
+    std::string options;
+    std::string message;
+  } kRefused[] = {
+      {"--contour 0.4:1.0,0.8:1.0,80:1.5",
+       "kymora: --contour: the point 80:1.5 lies outside the scatter plot, which shows widths "},
+      {"--template 5000", "kymora: --template: no spike 5000 (the analysis found 459)\n"},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.options);
+    const ProgramRun run = RunKymora("analyze " + c.options + " --out " + Quote(folder.Path("no")));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("no")));
+  }
+}
+
 TEST(KymoraAnalyze, RefusesBadOptionsWithOneLine) {
   host_test::TempFolder folder;
   const std::string out = Quote(folder.Path("out"));
@@ -296,6 +396,11 @@ TEST(KymoraAnalyze, RefusesBadOptionsWithOneLine) {
       {"analyze --selection 1-4", 2, "kymora: --selection: no record 4 (the recording has 3)"},
       {"analyze --selection 1:0-1:200000", 2,
        "kymora: --selection: \"1:200000\" lies past the end of record 1 (120000 ticks)"},
+      {"analyze --contour 1:2,3:4", 2, "kymora: --contour: \"1:2,3:4\" has fewer than three points"},
+      {"analyze --contour 1:2,3,4:5", 2,
+       "kymora: --contour: \"3\" in \"1:2,3,4:5\" is not of the form W:H"},
+      {"analyze --contour 1:2,3:x,4:5", 2, "kymora: --contour: \"x\" is not a number"},
+      {"analyze --template 0", 2, "kymora: --template: \"0\" is not a whole number of at least 1"},
       {"sample --chunk 0", 2, "kymora: --chunk: \"0\" is not a whole number of at least 1"},
       {"analyze --bin-width 0.05", 2, "kymora: --bin-width is given without --views"},
       {"analyze --views v --size 640", 2, "kymora: --size: \"640\" is not of the form WxH"},
@@ -344,8 +449,14 @@ TEST(KymoraAnalyze, ViewsAreWrittenIntoTheirFolder) {
   EXPECT_EQ(png.substr(1, 3), "PNG");
   EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>{640, 360}));
   EXPECT_FALSE(std::filesystem::exists(views + "/amplitude.txt"));
-  EXPECT_NE(run.err.find("Wrote autocorrelation.png, crosscorrelation.png, interval.png, "
-                        "amplitude.png, ratemeter.png, psth.png into " + views + "\n"),
+  // Every one of the seven views is a picture; the Discriminator is copied and printed too,
+  // its copy without text.
+  EXPECT_EQ(PngSize(ReadFile(views + "/discriminator.png")),
+            (std::pair<uint32_t, uint32_t>{640, 360}));
+  EXPECT_FALSE(std::filesystem::exists(views + "/discriminator.txt"));
+  EXPECT_NE(run.err.find("Wrote autocorrelation.png, crosscorrelation.png, discriminator.png, "
+                         "discriminator.svg, discriminator.pdf, interval.png, amplitude.png, "
+                         "ratemeter.png, psth.png into " + views + "\n"),
             std::string::npos)
       << run.err;
 
@@ -364,8 +475,8 @@ TEST(KymoraAnalyze, HelpExplainsEveryOption) {
   } kCases[] = {
       {"analyze",
        {"RECORDING", "--channel", "--threshold", "--pretrigger", "--total", "--polarity",
-        "--mode", "--selection", "--out", "--nex", "--save", "--module", "--views", "--view",
-        "--size", "--bin-width", "--paging", "--statistics"}},
+        "--mode", "--selection", "--out", "--nex", "--save", "--contour", "--template",
+        "--module", "--views", "--view", "--size", "--bin-width", "--paging", "--statistics"}},
       {"sample",
        {"RECORDING", "--chunk", "--channel", "--threshold", "--pretrigger", "--total",
         "--polarity", "--mode", "--selection", "--out", "--nex", "--save", "--module",

@@ -17,6 +17,8 @@
 #include "host/axis_factory.h"
 #include "host/calc_objects.h"
 #include "host/framework/host_documents.h"
+#include "host/view_pictures.h"
+#include "platform/gdi/display_surface.h"
 #include "host/framework/zeb_registry.h"
 #include "host/cli/analysis_session.h"
 #include "host/cli/module_session.h"
@@ -38,6 +40,7 @@ constexpr GUID kSpikeDocCategory = MakeGuid("{D6F52E84-B34D-11D3-80C7-005004AD3C
 constexpr IID kSpikeDocInterface = MakeGuid("{3D91EA9D-DC2F-4753-A2F6-BC3BD146A5FA}");
 constexpr GUID kAmplitudeViewGuid = MakeGuid("{42BB2118-6568-4BAC-8017-BF224B8BE296}");
 constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
+constexpr GUID kDiscriminatorViewGuid = MakeGuid("{A78706F6-87DE-4314-A513-D32CAEAC3604}");
 
 std::u16string ModuleText(HMODULE module, UINT id) {
   char16_t buffer[256] = {};
@@ -294,18 +297,101 @@ TEST(NeuvaneDocument, TheAmplitudeViewsClassOpensAndIsWrittenAsFiles) {
     options.folder = folder.string();
     const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
     EXPECT_TRUE(report.Ok()) << report.error;
-    // Every histogram view the module registers, in its order.
-    const std::vector<std::string> views = {"autocorrelation", "crosscorrelation", "interval",
-                                            "amplitude",       "ratemeter",        "psth"};
+    // Every view the module registers, in its order; the Discriminator, which needs no unit,
+    // is copied and printed too.
+    const std::vector<std::string> views = {"autocorrelation", "crosscorrelation",
+                                            "discriminator",   "interval",
+                                            "amplitude",       "ratemeter",
+                                            "psth"};
     EXPECT_EQ(report.views, views);
     std::vector<std::string> pictures;
-    for (const std::string& view : views) pictures.push_back((folder / (view + ".png")).string());
+    for (const std::string& view : views) {
+      pictures.push_back((folder / (view + ".png")).string());
+      if (view == "discriminator") {
+        pictures.push_back((folder / "discriminator.svg").string());
+        pictures.push_back((folder / "discriminator.pdf").string());
+      }
+    }
     EXPECT_EQ(report.written, pictures);
     EXPECT_EQ(zeb::OpenViewCount(document), 0u);
     host->CloseModuleDocuments();
   }
   std::filesystem::remove_all(folder);
   amplitude.Reset();  // the module's object: let go before the module goes
+  loader.Shutdown();
+}
+
+TEST(NeuvaneDocument, TheDiscriminatorsClassOpensOnTheCommandAndIsWrittenAsPictures) {
+  const std::optional<std::string> path = kymora::FindModule("libneuvane.so");
+  ASSERT_TRUE(path);
+  kymora::ModuleLoader loader;
+  std::string error;
+  ASSERT_TRUE(loader.Load(*path, error)) << error;
+  ComPtr<IZEBObjectFactory> factory;
+  ComPtr<IMsgIdService> ids;
+  zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+  zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  ASSERT_EQ(Kymora::RegisterProgressDisplay(factory.Get(), ids.Get()), S_OK);
+  ASSERT_EQ(Kymora::RegisterCalculationClasses(factory.Get(), ids.Get()), S_OK);
+  Kymora::RegisterAxisFactory(factory.Get(), ids.Get());
+
+  // Its display name has an extra "e"; its class name does not.
+  ComPtr<IDocViewClass> discriminator;
+  for (const ComPtr<IZEBClassObject>& object : zeb::ClassObjectsOfCategory(kViewCategory)) {
+    BSTR name = nullptr;
+    object->GetName(&name);
+    const std::u16string text = name ? std::u16string(name, SysStringLen(name)) : u"";
+    SysFreeString(name);
+    if (text == u"Neuvanee Discriminator View") discriminator = object.As<IDocViewClass>();
+  }
+  ASSERT_TRUE(discriminator);
+  BSTR className = nullptr;
+  ASSERT_EQ(discriminator->GetClassName(&className), S_OK);
+  EXPECT_EQ(std::u16string(className, SysStringLen(className)), u"Neuvane Discriminator View");
+  SysFreeString(className);
+  uint32_t typeId = 0;
+  ASSERT_EQ(discriminator->GetTypeId(&typeId), S_OK);
+  EXPECT_EQ(typeId, uint32_t{zeb::ClassNumberOf(kDiscriminatorViewGuid)} << 16 | 1);
+  HINSTANCE instance = nullptr;
+  ASSERT_EQ(discriminator->GetModuleInstance(&instance), S_OK);
+  EXPECT_EQ(instance, GetModuleHandleW(u"libneuvane.so"));
+
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("neuvane_module_discriminator_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  {
+    ComPtr<Kymora::RecordingDocument> host = Kymora::RecordingDocument::Make(std::move(
+        Kymora::MakeSyntheticRecording({.records = 2, .recordSeconds = 1.0}).recording));
+    ASSERT_EQ(host->AttachModuleDocuments(), 1u);
+    IUnknown* document = host->ModuleDocuments().at(0);
+    // The document's Discriminator command opens it.
+    ComPtr<IZEBCommandHandler> commands;
+    ASSERT_EQ(document->QueryInterface(IZEBCommandHandler::kIid, commands.OutVoid()), S_OK);
+    const uint32_t family = uint32_t{zeb::ClassNumberOf(kSpikeDocGuid)} << 16;
+    ASSERT_EQ(commands->ExecuteCommand(family | 15), S_OK);
+    EXPECT_EQ(zeb::OpenViewCount(document), 1u);
+    EXPECT_EQ(zeb::CloseViews(document), 1u);
+
+    // Analysed: a picture, the copy's metafile and the print; its copy has no text.
+    ASSERT_EQ(commands->ExecuteCommand(family | 13), S_OK);
+    commands.Reset();
+    Kymora::ViewPictureOptions options;
+    options.folder = folder.string();
+    options.view = "discriminator";
+    const Kymora::ViewPictureReport report = Kymora::WriteViewPictures(*host.Get(), options);
+    EXPECT_TRUE(report.Ok()) << report.error;
+    EXPECT_EQ(report.views, std::vector<std::string>{"discriminator"});
+    const std::vector<std::string> files{(folder / "discriminator.png").string(),
+                                         (folder / "discriminator.svg").string(),
+                                         (folder / "discriminator.pdf").string()};
+    EXPECT_EQ(report.written, files);
+    for (const std::string& file : files) EXPECT_GT(std::filesystem::file_size(file), 1000u);
+    EXPECT_EQ(zeb::OpenViewCount(document), 0u);
+    host->CloseModuleDocuments();
+  }
+  std::filesystem::remove_all(folder);
+  discriminator.Reset();  // the module's object: let go before the module goes
   loader.Shutdown();
 }
 

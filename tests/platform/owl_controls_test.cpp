@@ -123,6 +123,33 @@ TEST_F(OwlControlsTest, ControlsOfTheirOwnAreCreatedWithTheirParentAtTheirPlace)
   }
 }
 
+TEST_F(OwlControlsTest, AComboBoxOfItsOwnTakesItsWholeStyleAndReportsChoices) {
+  Parent parent;
+  constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_GROUP | WS_TABSTOP |
+                           CBS_DROPDOWNLIST;
+  auto* combo = new TComboBox(&parent, 1000, 6, 3, 150, 23, kStyle);
+  ASSERT_TRUE(parent.Create());
+  ASSERT_NE(combo->GetHandle(), nullptr) << "made with its parent";
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(*combo, GWL_STYLE)), kStyle);
+  char16_t name[32];
+  GetClassNameW(*combo, name, 32);
+  EXPECT_EQ(std::u16string(name), std::u16string(WC_COMBOBOXW));
+  RECT rect{};
+  GetWindowRect(*combo, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  EXPECT_EQ(rect.left, 6);
+  EXPECT_EQ(rect.top, 3);
+  EXPECT_EQ(rect.right, 156);
+
+  combo->AddString(u"one");
+  combo->AddString(u"two");
+  ASSERT_TRUE(platform::ChooseListItem(*combo, 1));
+  EXPECT_EQ(combo->GetSelIndex(), 1);
+  EXPECT_EQ(combo->GetText(), u"two");
+  ASSERT_FALSE(parent.commands.empty());
+  EXPECT_EQ(parent.commands.back(), "1000 " + std::to_string(CBN_SELCHANGE) + " control");
+}
+
 TEST_F(OwlControlsTest, ButtonsOfTheirOwnAreMadeWithTheParentAndWork) {
   Parent parent;
   auto* ok = new TButton(&parent, 1, u"OK", 10, 10, 75, 23, true);

@@ -31,6 +31,7 @@
 #include "resources/module_strings.h"
 #include "tests/analysis/spike_doc_fixture.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace {
 
@@ -426,7 +427,7 @@ TEST_F(OpenedView, TheSevenViewsTakeTheirNamesTextsAndTitles) {
        u": Peristimulus Time Histogram View", u"Copy Peristimulus Time Histogram View",
        u"Print Peristimulus Time Histogram View..."},
       {make((Neuvane::DiscriminatorViewEx*)nullptr), Neuvane::kDiscriminatorKind,
-       u"Neuvane Discriminator View", u": Neuvane Discriminator View",
+       u"Neuvane DiscriminatorViewEx", u": Neuvane Discriminator View",
        u"Copy Spike Discriminator View", u"Print Spike Discriminator View..."},
       {make((Neuvane::AutoCorrelationView*)nullptr), Neuvane::kAutoCorrelationKind,
        u"Neuvane Analysis View", u": Autocorrelation Histogram View",

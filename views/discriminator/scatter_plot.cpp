@@ -17,7 +17,7 @@
 #include "graph/scatter_plotter.h"
 #include "platform/com/library.h"
 #include "resources/module_strings.h"
-#include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 
 namespace Neuvane {
 namespace {

@@ -34,6 +34,7 @@
 #include "sdk/si_prefix.h"
 #include "tests/analysis/spike_doc_fixture.h"
 #include "views/analysis_view.h"
+#include "views/discriminator/discriminator_view.h"
 #include "views/discriminator/scatter_plot.h"
 #include "views/discriminator/spike_plot.h"
 #include "views/unit_colour_palette.h"
