@@ -18,6 +18,7 @@
 #include "host/computed_channel_export.h"
 #include "host/kymo_file.h"
 #include "host/recording/recording_import.h"
+#include "host/sqlite_database.h"
 #include "tests/host/kymora_program.h"
 #include "tests/host/recording_files.h"
 
@@ -192,6 +193,49 @@ TEST_F(KymoraUnitChannel, ASavedDocumentBuildsTheChannelAgain) {
     }
     document.CloseModuleDocuments();
   }
+  module.Shutdown();
+}
+
+// The saved rows of the channel calculations: channel and class family, with the settings.
+std::vector<std::string> CalculationRows(const std::string& path) {
+  Kymora::SqliteDatabase db(path, SQLITE_OPEN_READONLY, "cannot open");
+  Kymora::SqliteStatement rows(db, "SELECT channel, class_family, class_index, settings_family, "
+                                   "settings_index, hex(settings) FROM channel_calculations");
+  std::vector<std::string> result;
+  while (rows.Step()) {
+    std::string row;
+    for (int column = 0; column < 6; ++column) row += (column ? " " : "") + rows.Text(column);
+    result.push_back(row);
+  }
+  return result;
+}
+
+TEST_F(KymoraUnitChannel, ACalculationNoLoadedModuleHasIsKeptAsItCame) {
+  ASSERT_EQ(Analyze("--unit-channel 0 --mode frequency --save " + Quote(Path("unit.kymo"))).status, 0);
+  {
+    Kymora::SqliteDatabase db(Path("unit.kymo"), SQLITE_OPEN_READWRITE, "cannot open");
+    db.Exec("UPDATE channel_calculations SET class_family = '{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}'");
+  }
+  const std::vector<std::string> saved = CalculationRows(Path("unit.kymo"));
+  ASSERT_EQ(saved.size(), 1u);
+
+  kymora_cli::ModuleSession module;
+  ASSERT_TRUE(module.Load(kymora_cli::kDefaultModule));
+  {
+    Kymora::KymoOpened opened = Kymora::OpenKymoFile(Path("unit.kymo"));
+    EXPECT_EQ(opened.warnings,
+              std::vector<std::string>{"the calculation of channel 3 belongs to no loaded module; "
+                                       "it is kept"});
+    EXPECT_TRUE(opened.document->Object().Container().ComputedChannels().empty());
+    Kymora::SaveKymoFile(*opened.document.Get(), Path("again.kymo"));
+    EXPECT_EQ(CalculationRows(Path("again.kymo")), saved);
+    opened.document->CloseModuleDocuments();
+  }
+  {
+    Kymora::SqliteDatabase db(Path("unit.kymo"), SQLITE_OPEN_READWRITE, "cannot open");
+    db.Exec("UPDATE channel_calculations SET channel = 9");
+  }
+  EXPECT_THROW(Kymora::OpenKymoFile(Path("unit.kymo")), Kymora::KymoError);
   module.Shutdown();
 }
 
