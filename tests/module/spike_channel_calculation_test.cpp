@@ -223,6 +223,30 @@ TEST_F(ChannelCalcOverHost, WithoutTheHostsSamplesNothingIsCalledOnNullAndTheOut
   EXPECT_EQ(flag, 0);
 }
 
+TEST_F(ChannelCalcOverHost, TheCalculationKeepsItsSpikeStoreWhenTheDocumentGoes) {
+  ComPtr<IChannelCalc> calculation = Make();
+  const ComPtr<IPersistObject> settings = SettingsFrom(SettingsBytes(1, 0, 1, 0, 100));
+  ASSERT_EQ(calculation->Setup(settings.Get(), kConnect), S_OK);
+  // The document and its hold on the store go; the calculation still reads the units.
+  doc = nullptr;
+  document.Reset();
+  host->CloseModuleDocuments();
+  EXPECT_EQ(calculation->Setup(settings.Get(), kConnect), S_OK);
+  EXPECT_TRUE(Framework()->EventSource()) << "the unit is still found";
+}
+
+TEST_F(ChannelCalcOverHost, WithoutChannelDataTheSetupFails) {
+  // Data that is no channel data: nothing is asked of it, and the set-up has nowhere to go.
+  ComPtr<IUnknown> made;
+  const ComPtr<IPersistObject> other = SettingsFrom(SettingsBytes(1, 0, 0, 0, 0));
+  ASSERT_EQ(module_test::TestCalcClass().CreateInstance(ChannelRef{0, kChannelKindDocument},
+                                                        other.Get(), made.Out()),
+            S_OK);
+  ComPtr<IChannelCalc> calculation = made.As<IChannelCalc>();
+  EXPECT_EQ(calculation->Setup(other.Get(), kConnect), E_FAIL);
+  EXPECT_EQ(calculation->GetOutput(0, 0, nullptr, nullptr, 0, nullptr), E_FAIL);
+}
+
 TEST_F(ChannelCalcOverHost, AnswersOfTheCalculation) {
   ComPtr<IChannelCalc> calculation = Make();
   int32_t flags = 0;
