@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "host/calc_framework.h"
 #include "host/channel_objects.h"
 #include "host/strings/host_string.h"
 
@@ -232,10 +231,9 @@ HRESULT RegisterCalculationClasses(IZEBObjectFactory* factory, IMsgIdService* id
         ComPtr<IZEBClassObject>::Adopt(CalculationObjectClass::Create(objectType));
     const ComPtr<IChannelCalculationClass> channels =
         ComPtr<IChannelCalculationClass>::Adopt(ChannelCalculationClass::Create(channelType));
-    HRESULT hr = factory->RegisterClassObject(objects.Get());
-    if (SUCCEEDED(hr)) hr = factory->RegisterClassObject(channels.Get());
+    const HRESULT hr = factory->RegisterClassObject(objects.Get());
     if (FAILED(hr)) return hr;
-    return RegisterCalcFrameworkClasses(factory, ids);
+    return factory->RegisterClassObject(channels.Get());
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -52,8 +52,8 @@ class FrameworkCalculation final
 
 // RegisterCalculationClasses(): the framework calculation object's class (the factory's
 // CreateObject makes the objects through it) and the channel-calculation class, registered
-// with the framework's object factory under their type ids, and the classes of the framework
-// objects that modules' channel calculations aggregate (host/calc_framework.h).
+// with the framework's object factory under their type ids. The classes that modules' channel
+// calculations aggregate and read are registered apart (host/calc_framework.h).
 HRESULT RegisterCalculationClasses(IZEBObjectFactory* factory, IMsgIdService* ids);
 
 }  // namespace Kymora

@@ -59,6 +59,21 @@ ComPtr<IPersistObject> SettingsFrom(const std::vector<uint8_t>& bytes, HRESULT* 
 
 void ChannelCalcOverHost::SetUp() {
   SyntheticAnalysis::SetUp();
+  // The framework objects' classes, once; kept reachable for the process like the others the
+  // analysis fixture registers (the registry is never dropped).
+  static const bool registered = [] {
+    ComPtr<IZEBObjectFactory> factory;
+    ComPtr<IMsgIdService> ids;
+    zeb::FrameworkClassObject()->QueryInterface(IZEBObjectFactory::kIid, factory.OutVoid());
+    zeb::FrameworkClassObject()->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+    EXPECT_EQ(Kymora::RegisterCalcFrameworkClasses(factory.Get(), ids.Get()), S_OK);
+    static IZEBClassObject* const classes[] = {
+        zeb::FindClassObject(Kymora::CalcFrameworkTypeId(ids.Get())).Detach(),
+        zeb::FindClassObject(Kymora::CalcSourceFactoryTypeId(ids.Get())).Detach()};
+    (void)classes;
+    return true;
+  }();
+  (void)registered;
   host->EditRecording().AddChannel(Kymora::ChannelInfo{"Computed", "", 8});
   ASSERT_EQ(doc->OnAnalyzeMessage(), S_OK);
   doc->AddContourUnit({0, 10, 10, 0}, {0.75, 0.75, 2, 2});
