@@ -154,6 +154,19 @@ TEST_F(ChannelCalcOverHost, UnchangedSettingsKeepTheOutputAndADeletedUnitGivesZe
   std::vector<double> values(1000);
   channel.Read(1, 0, values.size(), nullptr, values.data());
   EXPECT_EQ(values, std::vector<double>(1000, 0.0));
+
+  // The channel's object is the calculation, which the document finds by its class; removed,
+  // the channel is computed no more.
+  ComPtr<IUnknown> object;
+  ASSERT_EQ(Container().GetChannel(ChannelRef{kComputed, kChannelKindDocument}, object.Out()), S_OK);
+  EXPECT_EQ(object.As<IChannelCalc>().Get(), calculation.Get());
+  ComPtr<IHostCalculation> holder = object.As<IHostCalculation>();
+  ComPtr<IZEBClassObject> calcClass;
+  ASSERT_EQ(holder->GetCalculationClass(calcClass.Out()), S_OK);
+  EXPECT_EQ(calcClass.Get(), static_cast<IZEBClassObject*>(&module_test::TestCalcClass()));
+  EXPECT_EQ(holder->RemoveCalculation(), S_OK);
+  EXPECT_EQ(Framework(), nullptr);
+  EXPECT_EQ(holder->RemoveCalculation(), S_FALSE);
 }
 
 TEST_F(ChannelCalcOverHost, AUnitRenamedToNoPlainNameKeepsItsChannel) {
