@@ -135,9 +135,9 @@ bool CreateChannelCalculationWith(IZEBObjectFactory* factory, uint32_t calculati
                                   ChannelRef channel) {
   if (!factory || !recordingObject) return false;
   try {
-    ComPtr<IFrameworkCalculation> calculation;
-    if (FAILED(factory->CreateObject(nullptr, calculationObjectTypeId,
-                                     IFrameworkCalculation::kIid, calculation.OutVoid())) ||
+    ComPtr<IPersistObject> calculation;
+    if (FAILED(factory->CreateObject(nullptr, calculationObjectTypeId, IPersistObject::kIid,
+                                     calculation.OutVoid())) ||
         !calculation) {
       return false;
     }
@@ -154,11 +154,11 @@ bool CreateChannelCalculationWith(IZEBObjectFactory* factory, uint32_t calculati
     ComPtr<IHostChannelSource> channels;
     recordingObject->QueryInterface(IHostChannelSource::kIid, channels.OutVoid());
     if (!channels) return false;
-    ComPtr<IChannelCalculation> created;
-    if (FAILED(calcClass->CreateChannelCalculation(channel, channels.Get(), created.Out())) ||
-        !created) {
+    ComPtr<IUnknown> made;
+    if (FAILED(calcClass->CreateInstance(channel, channels.Get(), made.Out())) || !made)
       return false;
-    }
+    ComPtr<IChannelCalculation> created = made.As<IChannelCalculation>();
+    if (!created) return false;
 
     // Only now that the new calculation exists does the channel's present one go.
     ComPtr<IUnknown> channelObject;

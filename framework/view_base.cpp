@@ -322,7 +322,7 @@ OwlDocViewClassBase::OwlDocViewClassBase(const QMK::String& name, const GUID* ca
                                           helper.OutVoid())) &&
         helper) {
       IUnknown* inner = nullptr;
-      if (SUCCEEDED(helper->CreateViewClassHelper(static_cast<IDocViewClass*>(this),
+      if (SUCCEEDED(helper->CreateInstance(static_cast<IDocViewClass*>(this),
                                                   IID_IUnknown,
                                                   reinterpret_cast<void**>(&inner))))
         viewClassHelper_ = ComPtr<IUnknown>::Adopt(inner);

@@ -17,6 +17,17 @@ HRESULT AnswerCategory(const GUID** out) {
   return S_OK;
 }
 
+HRESULT AnswerString(IQMKString** out, const char16_t* text) {
+  if (!out) return E_POINTER;
+  try {
+    *out = MakeString(text);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    *out = nullptr;
+    return E_OUTOFMEMORY;
+  }
+}
+
 HRESULT AnswerName(BSTR* out, const char16_t* name) {
   if (!out) return E_POINTER;
   SysFreeString(*out);
@@ -44,8 +55,8 @@ class CalculationObjectClass final
     *out = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
     try {
-      ComPtr<IFrameworkCalculation> made =
-          ComPtr<IFrameworkCalculation>::Adopt(FrameworkCalculation::Create());
+      ComPtr<IPersistObject> made =
+          ComPtr<IPersistObject>::Adopt(FrameworkCalculation::Create(typeId_));
       return made->QueryInterface(iid, out);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
@@ -65,7 +76,7 @@ class HostChannelCalculation final
   explicit HostChannelCalculation(ComPtr<IHostCalculatedChannel> channel)
       : channel_(std::move(channel)) {}
 
-  HRESULT Connect(IFrameworkCalculation* calculation, uint32_t) override {
+  HRESULT Connect(IPersistObject* calculation, uint32_t) override {
     if (!calculation) return E_POINTER;
     ComPtr<IHostCalculationText> label;
     calculation->QueryInterface(IHostCalculationText::kIid, label.OutVoid());
@@ -99,11 +110,25 @@ class ChannelCalculationClass final
   HRESULT GetCategory(const GUID** out) override { return AnswerCategory(out); }
   HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Channel Calculation"); }
   HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+  HRESULT GetNameString(IQMKString** out) override { return AnswerString(out, u"Channel Calculation"); }
+  HRESULT GetDescription(IQMKString** out) override {
+    return AnswerString(out, u"Installs a framework calculation's text as a channel's expression");
+  }
+  HRESULT GetFlags(int32_t* out) override {
+    if (!out) return E_POINTER;
+    *out = 0;
+    return S_OK;
+  }
+  // Edit(): the expression text has no dialog of its own.
+  HRESULT Edit(IUnknown*, HWND, void*, IKymoDataDocument*, ICalcRangeSource*, int32_t, IUnknown*,
+               IUnknown** out) override {
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
 
-  // CreateChannelCalculation(): E_INVALIDARG unless the channel is a calculated channel of
-  // the recording whose channel source container is.
-  HRESULT CreateChannelCalculation(ChannelRef channel, IUnknown* container,
-                                   IChannelCalculation** out) override {
+  // CreateInstance(): an IChannelCalculation; E_INVALIDARG unless the channel is a calculated
+  // channel of the recording whose channel source container is.
+  HRESULT CreateInstance(ChannelRef channel, IUnknown* container, IUnknown** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!container) return E_POINTER;
@@ -133,6 +158,43 @@ uint32_t CalculationTypeId(IMsgIdService* ids, uint16_t index) {
   uint32_t number = 0;
   if (!ids || FAILED(ids->GetClassNumber(&kCalculationObjectFamily, &number))) return 0;
   return (number & 0xFFFF) << 16 | index;
+}
+
+HRESULT FrameworkCalculation::Load(IBinInStream* in) {
+  if (!in) return E_POINTER;
+  IQMKString* name = nullptr;
+  IQMKString* units = nullptr;
+  HRESULT hr = in->ReadString(&name);
+  if (SUCCEEDED(hr)) hr = in->ReadString(&units);
+  try {
+    // Taken in any case; kept only when both came.
+    std::u16string nameText = TakeText(name);
+    std::u16string unitsText = TakeText(units);
+    if (FAILED(hr)) return hr;
+    name_ = std::move(nameText);
+    units_ = std::move(unitsText);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT FrameworkCalculation::Save(IBinOutStream* out) {
+  if (!out) return E_POINTER;
+  try {
+    const ComPtr<IQMKString> name = ComPtr<IQMKString>::Adopt(MakeString(name_));
+    const ComPtr<IQMKString> units = ComPtr<IQMKString>::Adopt(MakeString(units_));
+    const HRESULT hr = out->WriteString(name.Get());
+    return FAILED(hr) ? hr : out->WriteString(units.Get());
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
+HRESULT FrameworkCalculation::GetClassId(uint32_t* out) {
+  if (!out) return E_POINTER;
+  *out = typeId_;
+  return S_OK;
 }
 
 HRESULT FrameworkCalculation::SetNameAndUnits(IQMKString* name, IQMKString* units, uint32_t) {

@@ -27,26 +27,33 @@ struct IHostCalculationText : IUnknown {
   virtual HRESULT GetLabel(IQMKString** name, IQMKString** units) = 0;
 };
 
-// FrameworkCalculation: a framework calculation object, made by the object factory.
+// FrameworkCalculation: a framework calculation object, made by the object factory. Its
+// stream holds the name, then the units.
 class FrameworkCalculation final
-    : public platform::ComObject<FrameworkCalculation, IFrameworkCalculation, ICalculationLabel,
+    : public platform::ComObject<FrameworkCalculation, IPersistObject, ICalculationLabel,
                                  IHostCalculationText> {
  public:
+  HRESULT Load(IBinInStream* in) override;
+  HRESULT Save(IBinOutStream* out) override;
+  // GetClassId(): the type id of the class that made it.
+  HRESULT GetClassId(uint32_t* out) override;
   HRESULT SetNameAndUnits(IQMKString* name, IQMKString* units, uint32_t reserved) override;
   HRESULT GetLabel(IQMKString** name, IQMKString** units) override;
 
  private:
-  friend class platform::ComObject<FrameworkCalculation, IFrameworkCalculation,
-                                   ICalculationLabel, IHostCalculationText>;
-  FrameworkCalculation() = default;
+  friend class platform::ComObject<FrameworkCalculation, IPersistObject, ICalculationLabel,
+                                   IHostCalculationText>;
+  explicit FrameworkCalculation(uint32_t typeId) : typeId_(typeId) {}
 
+  uint32_t typeId_;
   std::u16string name_;
   std::u16string units_;
 };
 
 // RegisterCalculationClasses(): the framework calculation object's class (the factory's
 // CreateObject makes the objects through it) and the channel-calculation class, registered
-// with the framework's object factory under their type ids.
+// with the framework's object factory under their type ids. The classes that modules' channel
+// calculations aggregate and read are registered apart (host/calc_framework.h).
 HRESULT RegisterCalculationClasses(IZEBObjectFactory* factory, IMsgIdService* ids);
 
 }  // namespace Kymora

@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 
+#include "host/bin_stream.h"
+#include "host/framework/zeb_registry.h"
 #include "host/recording/recording_import.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/sqlite_database.h"
@@ -19,6 +21,7 @@
 #include "platform/com/persist.h"
 #include "platform/com/stream.h"
 #include "platform/win32/atomic_file.h"
+#include "sdk/channel_calculation.h"
 
 namespace Kymora {
 namespace {
@@ -47,10 +50,15 @@ CREATE TABLE display_links (source_kind INTEGER NOT NULL, source_index INTEGER N
                             PRIMARY KEY (source_kind, source_index, position));
 CREATE TABLE module_streams (class_id TEXT PRIMARY KEY, data BLOB NOT NULL);
 CREATE TABLE module_calculations (calc INTEGER PRIMARY KEY, requested_name TEXT);
+CREATE TABLE channel_calculations (channel INTEGER PRIMARY KEY, class_family TEXT NOT NULL,
+                                   class_index INTEGER NOT NULL, settings_family TEXT NOT NULL,
+                                   settings_index INTEGER NOT NULL, settings BLOB NOT NULL);
 )";
 
 // Samples go in parts of at most this many, so that no blob comes near SQLite's limit.
 constexpr size_t kSamplesPerPart = size_t{1} << 20;
+// What a channel calculation is told when it is set up again: bind to its sources.
+constexpr int16_t kRebind = static_cast<int16_t>(0xFFFF);
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -88,6 +96,27 @@ std::vector<ChannelRef> LinkSources(RecordingDocument& document) {
   return sources;
 }
 
+// Type ids are numbered anew in each process: a saved document keeps their families.
+ComPtr<IMsgIdService> IdService() {
+  ComPtr<IMsgIdService> ids;
+  if (IUnknown* framework = zeb::FrameworkClassObject())
+    framework->QueryInterface(IMsgIdService::kIid, ids.OutVoid());
+  return ids;
+}
+
+bool FamilyOf(IMsgIdService* ids, uint32_t typeId, GUID& family) {
+  const GUID* found = nullptr;
+  if (!ids || FAILED(ids->GetClassGuid(typeId >> 16, &found)) || !found) return false;
+  family = *found;
+  return true;
+}
+
+uint32_t TypeIdOf(IMsgIdService* ids, const GUID& family, uint16_t index) {
+  uint32_t number = 0;
+  if (!ids || FAILED(ids->GetClassNumber(&family, &number))) return 0;
+  return (number & 0xFFFF) << 16 | index;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Saving
 
@@ -104,6 +133,7 @@ class KymoWriter {
     WriteSource();
     WriteOverlay();
     WriteCalculations();
+    WriteChannelCalculations();
     WriteModuleStreams();
   }
 
@@ -219,6 +249,64 @@ class KymoWriter {
         made.BindNull(2);
       made.Run();
     }
+  }
+
+  // WriteChannelCalculations(): each computed channel's calculation by its class and its
+  // settings, which its settings class rebuilds; then those no module took when the file was
+  // opened, as they came.
+  void WriteChannelCalculations() {
+    SqliteStatement row(db_,
+                        "INSERT INTO channel_calculations (channel, class_family, class_index, "
+                        "settings_family, settings_index, settings) VALUES (?, ?, ?, ?, ?, ?)");
+    const ComPtr<IMsgIdService> ids = IdService();
+    const auto insert = [&](const RecordingDocument::SavedChannelCalculation& saved) {
+      row.Bind(1, int64_t{saved.channel});
+      row.Bind(2, std::string_view(FormatGuidNarrow(saved.classFamily)));
+      row.Bind(3, int64_t{saved.classIndex});
+      row.Bind(4, std::string_view(FormatGuidNarrow(saved.settingsFamily)));
+      row.Bind(5, int64_t{saved.settingsIndex}).BindBlob(6, saved.settings).Run();
+    };
+    std::set<int> written;
+    for (const int channel : document_.Object().Container().ComputedChannels()) {
+      const ComPtr<IUnknown> link = document_.Object().Container().ComputingCalculation(channel);
+      const std::string which = "cannot save " + Quoted(path_) + ": the calculation of channel " +
+                                std::to_string(channel + 1);
+      RecordingDocument::SavedChannelCalculation saved;
+      saved.channel = channel;
+      HRESULT hr = E_FAIL;
+      // Module code: nothing it throws may reach the host's caller.
+      try {
+        ComPtr<IChannelCalc> calculation = link.As<IChannelCalc>();
+        ComPtr<IHostCalculation> holder = link.As<IHostCalculation>();
+        ComPtr<IZEBClassObject> calcClass;
+        ComPtr<IUnknown> settings;
+        uint32_t calcType = 0;
+        uint32_t settingsType = 0;
+        if (calculation && holder && holder->GetCalculationClass(calcClass.Out()) == S_OK &&
+            calcClass && SUCCEEDED(calcClass->GetTypeId(&calcType)) &&
+            SUCCEEDED(calculation->GetSettings(settings.Out())) && settings) {
+          ComPtr<IPersistObject> persist = settings.As<IPersistObject>();
+          ComPtr<HostBinStream> out = HostBinStream::Make();
+          hr = persist ? persist->GetClassId(&settingsType) : E_NOINTERFACE;
+          if (SUCCEEDED(hr)) hr = persist->Save(out.Get());
+          if (SUCCEEDED(hr) && out->Failed()) hr = E_FAIL;
+          saved.settings = out->Bytes();
+        }
+        if (SUCCEEDED(hr) && (!FamilyOf(ids.Get(), calcType, saved.classFamily) ||
+                              !FamilyOf(ids.Get(), settingsType, saved.settingsFamily)))
+          hr = E_FAIL;
+        saved.classIndex = static_cast<uint16_t>(calcType & 0xFFFF);
+        saved.settingsIndex = static_cast<uint16_t>(settingsType & 0xFFFF);
+      } catch (...) {
+        hr = E_UNEXPECTED;
+      }
+      if (FAILED(hr)) throw KymoError(which + " could not be saved (error " + HexCode(hr) + ")");
+      insert(saved);
+      written.insert(channel);
+    }
+    for (const RecordingDocument::SavedChannelCalculation& saved :
+         document_.UnclaimedChannelCalculations())
+      if (!written.count(saved.channel)) insert(saved);
   }
 
   void WriteModuleStreams() {
@@ -428,6 +516,64 @@ class KymoReader {
     document.Object().Data().OfferRestoredCalculations(made);
   }
 
+  // RestoreChannelCalculations(): each saved computed channel's settings rebuilt by its
+  // settings class and set up on a calculation of its class; what no loaded module can
+  // rebuild is kept for the next save. Files written before computed channels were kept have
+  // no such table.
+  void RestoreChannelCalculations(RecordingDocument& document) {
+    if (!HasTable("channel_calculations")) return;
+    const ComPtr<IMsgIdService> ids = IdService();
+    std::vector<RecordingDocument::SavedChannelCalculation> unclaimed;
+    SqliteStatement rows(db_,
+                         "SELECT channel, class_family, class_index, settings_family, "
+                         "settings_index, settings FROM channel_calculations ORDER BY channel");
+    while (rows.Step()) {
+      RecordingDocument::SavedChannelCalculation saved;
+      const int64_t channel = rows.Int(0);
+      if (channel < 0 || channel >= document.TheRecording().ChannelCount())
+        Damaged("a computed channel it does not have");
+      saved.channel = static_cast<int>(channel);
+      if (!ParseGuid(platform::Utf8ToUtf16(rows.Text(1)), saved.classFamily) ||
+          !ParseGuid(platform::Utf8ToUtf16(rows.Text(3)), saved.settingsFamily) ||
+          rows.Int(2) < 0 || rows.Int(2) > 0xFFFF || rows.Int(4) < 0 || rows.Int(4) > 0xFFFF)
+        Damaged("the class of a computed channel's calculation");
+      saved.classIndex = static_cast<uint16_t>(rows.Int(2));
+      saved.settingsIndex = static_cast<uint16_t>(rows.Int(4));
+      saved.settings = rows.Blob(5);
+      const std::string which = "the calculation of channel " + std::to_string(channel + 1);
+      const ComPtr<IZEBClassObject> settingsObject =
+          zeb::FindClassObject(TypeIdOf(ids.Get(), saved.settingsFamily, saved.settingsIndex));
+      const ComPtr<IZEBClassObject> calcObject =
+          zeb::FindClassObject(TypeIdOf(ids.Get(), saved.classFamily, saved.classIndex));
+      ComPtr<IPersistClassObject> settingsClass =
+          settingsObject ? settingsObject.As<IPersistClassObject>() : nullptr;
+      ComPtr<ICalculationClass> calcClass = calcObject ? calcObject.As<ICalculationClass>() : nullptr;
+      if (!settingsClass || !calcClass) {
+        warnings_.push_back(which + " belongs to no loaded module; it is kept");
+        unclaimed.push_back(std::move(saved));
+        continue;
+      }
+      HRESULT hr = E_FAIL;
+      try {
+        ComPtr<HostBinStream> in = HostBinStream::Make(saved.settings);
+        ComPtr<IPersistObject> settings;
+        hr = settingsClass->CreateFromStream(in.Get(), settings.Out());
+        ComPtr<IUnknown> made;
+        if (SUCCEEDED(hr) && settings)
+          hr = calcClass->CreateInstance(
+              ChannelRef{static_cast<uint32_t>(channel), kChannelKindDocument},
+              static_cast<IChannelContainer*>(&document.Object().Container()), made.Out());
+        ComPtr<IChannelCalc> calculation = made ? made.As<IChannelCalc>() : nullptr;
+        if (SUCCEEDED(hr)) hr = calculation ? calculation->Setup(settings.Get(), kRebind) : E_FAIL;
+      } catch (...) {
+        hr = E_UNEXPECTED;
+      }
+      if (FAILED(hr))
+        warnings_.push_back(which + " could not be made again (error " + HexCode(hr) + ")");
+    }
+    document.SetUnclaimedChannelCalculations(std::move(unclaimed));
+  }
+
   bool HasTable(const char* name) {
     SqliteStatement row(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     row.Bind(1, std::string_view(name));
@@ -604,6 +750,9 @@ KymoOpened OpenKymoFile(const std::string& path) {
         opened.warnings.push_back("a module document refused the loaded document (error " +
                                   HexCode(hr) + ")");
     }
+    // Their units are made again: the computed channels find them.
+    reader.RestoreChannelCalculations(*document.Get());
+    for (std::string& warning : reader.TakeWarnings()) opened.warnings.push_back(std::move(warning));
     // Loaded and told: now the documents may register and restore what they loaded.
     document->AnnounceReady();
     document->Object().Data().WithdrawRestoredCalculations();

@@ -3,8 +3,9 @@
 // header checksum; or the synthetic recording's options), and holds the host's overlay of
 // replaced and added samples, channels and records, the calculated channels with their display
 // links (and which of them modules made, so that a module making its calculations again after
-// the opening gets these back), and every module document's settings stream keyed by its
-// persist class id. A save
+// the opening gets these back), the calculations that compute recorded channels (each by its
+// class and its settings, saved by the settings and rebuilt by their class from the stream),
+// and every module document's settings stream keyed by its persist class id. A save
 // writes a new database beside the old file in one transaction and puts it in place only when
 // complete (platform/win32/atomic_file.h): a failed or interrupted save leaves the old file.
 //

@@ -27,6 +27,7 @@
 #include "host/cli/command_line.h"
 #include "host/cli/module_session.h"
 #include "host/cli/selftest_command.h"
+#include "host/cli/unit_channel.h"
 #include "host/recording/recording_import.h"
 #include "host/recording/synthetic_recording.h"
 #include "host/spike_detect.h"
@@ -240,6 +241,7 @@ int main(int argc, char** argv) {
       "the standard error; Ctrl-C cancels (exit code 1)");
   kymora_cli::AddAnalysisOptions(*analyze, analyzeOptions);
   kymora_cli::AddUnitOptions(*analyze);
+  kymora_cli::AddUnitChannelOptions(*analyze, analyzeOptions);
   analyze->add_option("--module", moduleName, moduleHelp)->capture_default_str();
 
   std::string kymoFile;

@@ -517,6 +517,17 @@ int64_t RecordingData::EventCountOf(int calc) {
   }
 }
 
+HRESULT RecordingData::CheckOutputRecord(int32_t, int32_t record, int32_t) {
+  return HasRecord(record) ? S_OK : E_INVALIDARG;
+}
+
+std::vector<CalcEvent> RecordingData::ReadCalculationEvents(int calc, int record) {
+  if (!engine_ || !engine_->IsCalculation(calc))
+    throw CalcError("no calculation " + std::to_string(calc));
+  if (!HasRecord(record)) throw CalcError("no record " + std::to_string(record + 1));
+  return engine_->ReadEvents(calc, record);
+}
+
 RecordingObject::RecordingObject(const Recording& recording, CalcEngine* engine)
     : recording_(recording),
       container_(ChildDataContainer::Make()),
@@ -628,6 +639,8 @@ bool RecordingObject::QueryExtraInterface(REFIID iid, void** out) {
     *out = static_cast<IRecordingData*>(data_.Get());
   } else if (iid == IChannelCalculationService::kIid) {
     *out = static_cast<IChannelCalculationService*>(data_.Get());
+  } else if (iid == IChannelContainer::kIid) {
+    *out = static_cast<IChannelContainer*>(container_.Get());
   } else {
     return false;
   }

@@ -19,6 +19,7 @@
 #include "host/child_data_container.h"
 #include "host/recording/recording.h"
 #include "platform/com/com_object.h"
+#include "sdk/channel_calculation.h"
 #include "sdk/online_data_sink.h"
 #include "sdk/recording_services.h"
 
@@ -40,8 +41,21 @@ constexpr ChannelRef CalculationRef(int calc) {
   return ChannelRef{static_cast<uint32_t>(calc), kCalculationRefKind};
 }
 
-class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
-                                                 IChannelCalculationService, IHostChannelSource> {
+class RecordingData;
+
+// IHostRecordingData: the host's own face of its recording data, by which the host's
+// calculation objects know a context object for theirs.
+struct IHostRecordingData : IUnknown {
+  static constexpr IID kIid = MakeGuid("{7D23E8FE-00B5-4F42-BE75-8575267AD58A}");
+  using Base = IUnknown;
+  virtual RecordingData& Data() = 0;
+};
+
+// RecordingData is also the host source of channel calculations (IHostSampleSource): the
+// samples their output is computed on.
+class RecordingData
+    : public platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService,
+                                 IHostChannelSource, IHostSampleSource, IHostRecordingData> {
  public:
   // Both must outlive the object; without an engine there are no calculations.
   static ComPtr<RecordingData> Make(const Recording& recording, CalcEngine* engine);
@@ -139,6 +153,15 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
   // neither.
   HRESULT GetChannelObject(ChannelRef ref, IUnknown** out) override;
 
+  // CheckOutputRecord(): S_OK for a record the recording has, E_INVALIDARG otherwise.
+  HRESULT CheckOutputRecord(int32_t reserved, int32_t record, int32_t option) override;
+  RecordingData& Data() override { return *this; }
+
+  const Recording& TheRecording() const { return recording_; }
+  // ReadCalculationEvents(): every event of a calculation in a record, in tick order; throws
+  // CalcError when it has no events to read (no engine, no such calculation or record).
+  std::vector<CalcEvent> ReadCalculationEvents(int calc, int record);
+
   // What the channel objects, the channel container and the host's channel calculations do
   // to a calculation. InstallExpression(): E_INVALIDARG for text the engine refuses, which
   // leaves the calculation without an expression. ClearExpressionOf(): S_FALSE when it had
@@ -177,7 +200,7 @@ class RecordingData : public platform::ComObject<RecordingData, IRecordingData,
 
  private:
   friend class platform::ComObject<RecordingData, IRecordingData, IChannelCalculationService,
-                                   IHostChannelSource>;
+                                   IHostChannelSource, IHostSampleSource, IHostRecordingData>;
   RecordingData(const Recording& recording, CalcEngine* engine)
       : recording_(recording), engine_(engine) {}
 
@@ -245,7 +268,9 @@ class RecordingObject : public platform::ComObject<RecordingObject, IRecordingOb
   ChildDataContainer& Container() { return *container_.Get(); }
   RecordingData& Data() { return *data_.Get(); }
 
-  // Also answers the recording data and its calculation service.
+  // Also answers the recording data and its calculation service, and the channel container
+  // as the recording's channel data (IChannelContainer), as a calculation site's data
+  // object does.
   bool QueryExtraInterface(REFIID iid, void** out);
 
  private:

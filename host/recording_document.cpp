@@ -335,6 +335,8 @@ void RecordingDocument::AnnounceReady() {
 void RecordingDocument::CloseModuleDocuments() {
   // The data pad's cells are the modules' objects: they go before the modules can.
   dataPad_->Clear();
+  // The channel calculations are module objects, held by the recording's channels.
+  recordingObject_->Container().StopComputingAll();
   // The persist objects live in their documents: none is kept past its document.
   persistObjects_.clear();
   manager_->Forget();

@@ -74,6 +74,26 @@ class RecordingDocument final
   // The persist objects kept, oldest first.
   std::vector<IPersistStreamInit*> PersistObjects() const;
 
+  // SavedChannelCalculation: a computed channel's calculation as a saved document keeps it:
+  // the families and indexes of its class's and its settings class's type ids, and the
+  // settings' stream.
+  struct SavedChannelCalculation {
+    int channel = 0;
+    GUID classFamily{};
+    uint16_t classIndex = 0;
+    GUID settingsFamily{};
+    uint16_t settingsIndex = 0;
+    std::vector<uint8_t> settings;
+  };
+  // The saved channel calculations whose classes no loaded module registered; they are saved
+  // again as they were.
+  const std::vector<SavedChannelCalculation>& UnclaimedChannelCalculations() const {
+    return unclaimedCalculations_;
+  }
+  void SetUnclaimedChannelCalculations(std::vector<SavedChannelCalculation> calculations) {
+    unclaimedCalculations_ = std::move(calculations);
+  }
+
   // UnclaimedStreams(): streams of a saved document that no module document here took (its
   // module is not loaded), by persist class id; they are saved again as they were.
   using StreamMap = std::map<std::string, std::vector<uint8_t>>;
@@ -155,6 +175,7 @@ class RecordingDocument final
   uint64_t readyCount_ = 0;
   std::vector<PersistEntry> persistObjects_;
   StreamMap unclaimedStreams_;
+  std::vector<SavedChannelCalculation> unclaimedCalculations_;
   std::vector<ModuleDocument> documents_;
   std::vector<ComPtr<IUnknown>> views_;
 };

@@ -2,6 +2,7 @@
 // module's own handle before any other static object of the library is made (some load texts),
 // and removed when it unloads.
 #include "platform/com/library.h"
+#include "resources/channel_calc_dialog.h"
 #include "resources/module_dialogs.h"
 #include "resources/module_icons.h"
 #include "resources/module_strings.h"
@@ -18,6 +19,7 @@ class ModuleStringsRegistration {
     RegisterModuleStrings(module_);
     RegisterModuleDialogs(module_);
     RegisterSettingsDialogResources(module_);
+    RegisterChannelCalcDialog(module_);
     RegisterModuleIcons(module_);
     RegisterViewResources(module_);
   }

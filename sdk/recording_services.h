@@ -133,13 +133,35 @@ struct IRecordingObject : IUnknown {
   virtual HRESULT GetChannelContainer(IChannelContainer** out) = 0;         // 72
 };
 
-// IChannelContainer: the channels of a recording (reached through recording object slot 72).
+struct CalcOutputFormat;
+
+// IChannelContainer (IHostChannelData): the channels of a recording (reached through recording
+// object slot 72, or asked of the recording object): their objects, the data modules attach,
+// and the computed channels of channel calculations. Slots 4 and 12 are not pure: channel
+// data that computes no channels answers E_NOTIMPL.
 struct IChannelContainer : IUnknown {
+  static constexpr IID kIid = MakeGuid("{6C82CF2C-7B05-4814-90FF-47052E486E26}");
   using Base = IUnknown;
-  // Makes the host evaluate a calculated channel again (the module passes 0x40000000).
+  // A new output source of a channel calculation, read in format with the units text
+  // (reserved 0, 0), with one reference.
+  virtual HRESULT CreateOutputSource(const CalcOutputFormat* /*format*/, IQMKString* /*units*/,
+                                     int32_t /*reserved1*/, int32_t /*reserved2*/,
+                                     IUnknown** out) {                      // 4
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
+  // Makes the host evaluate a calculated channel again (the module passes 0x40000000). For a
+  // recorded channel with a calculation's IHostCalculationLink as channel, the channel is
+  // computed by that calculation from now on.
   virtual HRESULT ReevaluateChannel(ChannelRef ref, uint32_t flags, IUnknown* channel) = 0;  // 9
   // The channel object of a reference, with one reference.
   virtual HRESULT GetChannel(ChannelRef ref, IUnknown** out) = 0;           // 10
+  // The source of the host's samples that channel calculations read (IHostSampleSource),
+  // with one reference; S_FALSE and null when there is none.
+  virtual HRESULT GetHostSource(IUnknown** out) {                          // 12
+    if (out) *out = nullptr;
+    return E_NOTIMPL;
+  }
   // Attaches the module's child data to the recording (reserved 0).
   virtual HRESULT AttachChildData(uint32_t reserved, IUnknown* childData) = 0;  // 14
   // The child data attached under a type id, with one reference; S_FALSE and null when

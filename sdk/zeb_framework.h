@@ -26,6 +26,14 @@ struct IZEBClassObject : IUnknown {
   virtual HRESULT IsCategory(const GUID* category) = 0;            // 6
 };
 
+// IGenericClassObject: a class object that makes objects of its class, aggregated in outer
+// when the class allows it (CLASS_E_NOAGGREGATION otherwise), as iid with one reference.
+struct IGenericClassObject : IZEBClassObject {
+  static constexpr IID kIid = MakeGuid("{5FCB46F0-0B1D-11D2-B325-008048C36FE8}");
+  using Base = IZEBClassObject;
+  virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) = 0;  // 7
+};
+
 // IZEBObjectFactory: makes framework objects and keeps the registered class objects.
 struct IZEBObjectFactory : IUnknown {
   static constexpr IID kIid = MakeGuid("{3CAD4551-2F23-11D1-8CE9-00C0D1570D74}");

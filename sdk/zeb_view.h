@@ -139,12 +139,9 @@ struct IHostViewClass : IUnknown {
   virtual HRESULT OnClassConnected() = 0;                                          // 5
 };
 
-// IViewClassHelper (framework type id 0x8000000F): makes the view-class helper.
-struct IViewClassHelper : IZEBClassObject {
-  static constexpr IID kIid = MakeGuid("{5FCB46F0-0B1D-11D2-B325-008048C36FE8}");
-  using Base = IZEBClassObject;
+// IViewClassHelper (framework type id 0x8000000F): the generic class object of view-class
+// helpers. CreateInstance: a new helper aggregated in outer (the view class), as iid
+// (IID_IUnknown: its non-delegating IUnknown), with one reference.
+struct IViewClassHelper : IGenericClassObject {
   static constexpr uint32_t kTypeId = FrameworkTypeId::kViewClassHelper;
-  // *out: a new helper aggregated in outer (the view class), as iid (IID_IUnknown: its
-  // non-delegating IUnknown), with one reference.
-  virtual HRESULT CreateViewClassHelper(IUnknown* outer, REFIID iid, void** out) = 0;  // 7
 };

@@ -11,6 +11,7 @@
 #include "host/cli/module_session.h"
 #include "host/cli/result_files.h"
 #include "host/data_pad_table.h"
+#include "host/cli/unit_channel.h"
 #include "host/framework/zeb_registry.h"
 #include "host/interrupt_watch.h"
 #include "host/kymo_file.h"
@@ -148,6 +149,7 @@ int Guarded(const std::function<int()>& work) {
 int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
   DetectionChoice choice = ChoiceOf(options);
   const std::vector<UnitDrawing> units = UnitDrawingsOf(options);
+  const std::optional<UnitChannelChoice> unitChannel = UnitChannelChoiceOf(options);
   const Outputs outputs = OutputsOf(options);
   Kymora::Recording recording = LoadRecordingOf(options.recording);
   CheckAgainstRecording(choice, options, recording);
@@ -161,6 +163,17 @@ int Analyze(const AnalysisOptions& options, const std::string& moduleName) {
   session.ApplySettings(choice);
   session.Analyze();
   MakeUnits(session, choice.channel, choice.threshold, units);
+  if (unitChannel) {
+    // Made before the results: a saved document keeps the channel.
+    const int computed = MakeUnitChannel(session, *unitChannel);
+    const std::string& named = session.Document().TheRecording().Channel(computed).name;
+    std::fprintf(stderr, "Made channel %d \"%s\" of unit %d\n", computed + 1, named.c_str(),
+                 unitChannel->unit);
+    if (!unitChannel->exportPath.empty()) {
+      ExportUnitChannel(session, computed, *unitChannel);
+      std::fprintf(stderr, "Exported %s\n", Absolute(unitChannel->exportPath).c_str());
+    }
+  }
   return WriteResults(session, choice.channel, name, outputs) ? kExitDone : kExitFailed;
 }
 

@@ -49,12 +49,15 @@ void AddAnalysisOptions(CLI::App& command, AnalysisOptions& options) {
       ->type_name("positive|negative")
       ->capture_default_str();
   command
-      .add_option("--mode", options.mode,
+      .add_option("--mode", options.modes,
                   "How each spike is measured: monophasic (height = the window's peak, width = "
                   "time between the half-height crossings around it) or biphasic (height = peak "
-                  "to the lowest sample after it, width = time from the peak to that trough)")
-      ->type_name("monophasic|biphasic")
-      ->capture_default_str();
+                  "to the lowest sample after it, width = time from the peak to that trough; the "
+                  "default); with --unit-channel also what the unit channel holds: spikes (the "
+                  "default) or frequency, given as a second --mode or after a comma")
+      ->type_name("monophasic|biphasic[,spikes|frequency]")
+      ->delimiter(',')
+      ->take_all();
   command
       .add_option("--selection", options.selection,
                   "Analyse only this stretch, made the host's selection: from record R tick T "
@@ -191,11 +194,27 @@ DetectionChoice ChoiceOf(const AnalysisOptions& options) {
   if (options.polarity != "positive" && options.polarity != "negative")
     throw UsageError("--polarity: \"" + options.polarity + "\" is neither positive nor negative");
   choice.negative = options.polarity == "negative";
-  if (options.mode != "monophasic" && options.mode != "biphasic")
-    throw UsageError("--mode: \"" + options.mode + "\" is neither monophasic nor biphasic");
-  choice.biphasic = options.mode == "biphasic";
+  for (const std::string& mode : options.modes) {
+    if (mode == "spikes" || mode == "frequency") {
+      if (options.unitChannel.empty())
+        throw UsageError("--mode: " + mode + " is what a unit channel holds: give --unit-channel");
+    } else if (mode != "monophasic" && mode != "biphasic") {
+      throw UsageError("--mode: \"" + mode + "\" is neither monophasic nor biphasic" +
+                       (options.unitChannel.empty() ? "" : " (nor spikes nor frequency)"));
+    }
+  }
+  choice.biphasic = ModeOf(options, "monophasic", "biphasic", "biphasic") == "biphasic";
   if (!options.selection.empty()) choice.selection = ParseSelection(options.selection);
   return choice;
+}
+
+std::string ModeOf(const AnalysisOptions& options, const char* first, const char* second,
+                   const char* fallback) {
+  const bool hasFirst = std::count(options.modes.begin(), options.modes.end(), first) > 0;
+  const bool hasSecond = std::count(options.modes.begin(), options.modes.end(), second) > 0;
+  if (hasFirst && hasSecond)
+    throw UsageError(std::string("--mode: ") + first + " and " + second + " are both given");
+  return hasFirst ? first : hasSecond ? second : fallback;
 }
 
 void CheckAgainstRecording(DetectionChoice& choice, const AnalysisOptions& options,

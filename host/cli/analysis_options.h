@@ -26,7 +26,9 @@ struct AnalysisOptions {
   std::string pretrigger = "0.001";
   std::string total = "0.004";
   std::string polarity = "positive";
-  std::string mode = "biphasic";
+  // --mode, each value as typed: monophasic or biphasic, and with --unit-channel spikes or
+  // frequency (none given: biphasic, spikes).
+  std::vector<std::string> modes;
   std::string selection;
   std::string out = ".";
   std::string nex;
@@ -36,6 +38,9 @@ struct AnalysisOptions {
   std::vector<std::pair<std::string, std::string>> units;
   ViewOutputOptions pictures;  // --views and its options
   ViewSourceTexts sources;     // --stimulus and --reference
+  // analyze's --unit-channel and --export (host/cli/unit_channel.h).
+  std::string unitChannel;
+  std::string exportPath;
 };
 
 // AddAnalysisOptions(): RECORDING and every option above on the command, with its help text.
@@ -51,6 +56,11 @@ std::vector<UnitDrawing> UnitDrawingsOf(const AnalysisOptions& options);
 // ChoiceOf(): the options read; throws UsageError naming the option for a value that is
 // malformed or out of its range.
 DetectionChoice ChoiceOf(const AnalysisOptions& options);
+
+// ModeOf(): which of two --mode values was given (first or second; fallback when neither);
+// throws UsageError when both were.
+std::string ModeOf(const AnalysisOptions& options, const char* first, const char* second,
+                   const char* fallback);
 
 // CheckAgainstRecording(): the channel, the selection and the spike window fit the recording
 // (an end "R" becomes the end of record R); throws UsageError otherwise, and

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "host/axis_factory.h"
+#include "host/calc_framework.h"
 #include "host/calc_objects.h"
 #include "host/framework/host_application.h"
 #include "host/framework/host_documents.h"
@@ -28,6 +29,9 @@ void RegisterHostClassObjects() {
     std::fprintf(stderr, "kymora: the progress display could not be registered\n");
   if (FAILED(Kymora::RegisterCalculationClasses(factory.Get(), ids.Get())))
     std::fprintf(stderr, "kymora: the calculation classes could not be registered\n");
+  // What the module's channel calculations aggregate and read.
+  if (FAILED(Kymora::RegisterCalcFrameworkClasses(factory.Get(), ids.Get())))
+    std::fprintf(stderr, "kymora: the calculation framework could not be registered\n");
 }
 
 }  // namespace

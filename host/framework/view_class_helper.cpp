@@ -80,7 +80,7 @@ FrameworkViewClass* FrameworkViewClass::Find(IUnknown* viewClass) {
   return found;
 }
 
-HRESULT ViewClassHelperObject::CreateViewClassHelper(IUnknown* outer, REFIID iid, void** out) {
+HRESULT ViewClassHelperObject::CreateInstance(IUnknown* outer, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (outer && iid != IUnknown::kIid) return CLASS_E_NOAGGREGATION;

@@ -50,7 +50,7 @@ class ViewClassHelperObject final : public OwnClassObject<IViewClassHelper> {
       : OwnClassObject(FrameworkTypeId::kViewClassHelper, u"View Class Helper") {}
   // With an outer object only IID_IUnknown may be asked (COM's rule for aggregation):
   // CLASS_E_NOAGGREGATION otherwise. Without one, a stand-alone helper as iid.
-  HRESULT CreateViewClassHelper(IUnknown* outer, REFIID iid, void** out) override;
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override;
 };
 
 }  // namespace zeb

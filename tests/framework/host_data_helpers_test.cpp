@@ -168,9 +168,12 @@ TEST(IsApplicationVisible, ReadsTheSettingAnewWithTrueAsDefault) {
 using Log = std::vector<std::string>;
 
 class FakeCalculation final
-    : public platform::ComObject<FakeCalculation, IFrameworkCalculation, ICalculationLabel> {
+    : public platform::ComObject<FakeCalculation, IPersistObject, ICalculationLabel> {
  public:
   explicit FakeCalculation(Log* log) : log_(log) {}
+  HRESULT Load(IBinInStream*) override { return E_NOTIMPL; }
+  HRESULT Save(IBinOutStream*) override { return E_NOTIMPL; }
+  HRESULT GetClassId(uint32_t*) override { return E_NOTIMPL; }
   HRESULT SetNameAndUnits(IQMKString* name, IQMKString* units, uint32_t) override {
     log_->push_back("name " + std::string(QMK::String(name).NarrowText()) + " " +
                     QMK::String(units).NarrowText());
@@ -185,7 +188,7 @@ class FakeChannelCalculation final
     : public platform::ComObject<FakeChannelCalculation, IChannelCalculation> {
  public:
   FakeChannelCalculation(Log* log, HRESULT answer) : log_(log), answer_(answer) {}
-  HRESULT Connect(IFrameworkCalculation* calculation, uint32_t flags) override {
+  HRESULT Connect(IPersistObject* calculation, uint32_t flags) override {
     log_->push_back(calculation && flags == 0xFFFF ? "connect" : "connect?");
     return answer_;
   }
@@ -204,8 +207,14 @@ class FakeCalculationClass final
   HRESULT GetCategory(const GUID** out) override { *out = nullptr; return S_OK; }
   HRESULT GetName(BSTR*) override { return E_NOTIMPL; }
   HRESULT IsCategory(const GUID*) override { return S_FALSE; }
-  HRESULT CreateChannelCalculation(ChannelRef channel, IUnknown* container,
-                                   IChannelCalculation** out) override {
+  HRESULT GetNameString(IQMKString**) override { return E_NOTIMPL; }
+  HRESULT GetDescription(IQMKString**) override { return E_NOTIMPL; }
+  HRESULT GetFlags(int32_t*) override { return E_NOTIMPL; }
+  HRESULT Edit(IUnknown*, HWND, void*, IKymoDataDocument*, ICalcRangeSource*, int32_t, IUnknown*,
+               IUnknown**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CreateInstance(ChannelRef channel, IUnknown* container, IUnknown** out) override {
     log_->push_back(container && channel.index == 3 ? "create" : "create?");
     *out = nullptr;
     if (FAILED(createAnswer_)) return createAnswer_;
@@ -253,7 +262,7 @@ class FakeFactory final : public platform::ComObject<FakeFactory, IZEBObjectFact
   HRESULT CreateObject(IUnknown*, uint32_t typeId, REFIID iid, void** out) override {
     *out = nullptr;
     if (!withCalculation || typeId != 0x00170001) return E_FAIL;
-    IFrameworkCalculation* made = FakeCalculation::Create(log);
+    IPersistObject* made = FakeCalculation::Create(log);
     const HRESULT hr = made->QueryInterface(iid, out);
     made->Release();
     return hr;

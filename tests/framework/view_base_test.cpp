@@ -859,7 +859,7 @@ class FakeHelperFactory final : public test_support::FakeUnknown<IViewClassHelpe
     return S_OK;
   }
   HRESULT IsCategory(const GUID*) override { return S_FALSE; }
-  HRESULT CreateViewClassHelper(IUnknown* outer, REFIID iid, void** out) override {
+  HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     ++made;
     *out = nullptr;
     if (iid != IID_IUnknown || !outer) return CLASS_E_NOAGGREGATION;

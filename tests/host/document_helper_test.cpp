@@ -310,11 +310,11 @@ TEST_F(DocumentHelperTest, HelpersRefuseWhatTheyCannotMake) {
   EXPECT_EQ(documentHelper->CreateFrameworkDocument(ClassUnknown(), nullptr, nullptr, 0, nullptr),
             E_POINTER);
   void* helper = reinterpret_cast<void*>(1);
-  EXPECT_EQ(viewClassHelper->CreateViewClassHelper(ClassUnknown(), IHostViewClass::kIid, &helper),
+  EXPECT_EQ(viewClassHelper->CreateInstance(ClassUnknown(), IHostViewClass::kIid, &helper),
             CLASS_E_NOAGGREGATION);
   EXPECT_EQ(helper, nullptr);
   // Stand-alone, a helper answers as asked.
-  ASSERT_EQ(viewClassHelper->CreateViewClassHelper(nullptr, IHostViewClass::kIid, &helper), S_OK);
+  ASSERT_EQ(viewClassHelper->CreateInstance(nullptr, IHostViewClass::kIid, &helper), S_OK);
   auto* host = static_cast<IHostViewClass*>(helper);
   EXPECT_EQ(host->OnViewActivated(nullptr), E_POINTER);
   EXPECT_EQ(host->OnClassConnected(), S_OK);

@@ -509,6 +509,7 @@ TEST(KymoraAnalyze, HelpExplainsEveryOption) {
       {"analyze",
        {"RECORDING", "--channel", "--threshold", "--pretrigger", "--total", "--polarity",
         "--mode", "--selection", "--out", "--nex", "--save", "--contour", "--template",
+        "--unit-channel", "--export",
         "--module", "--views", "--view", "--size", "--bin-width", "--paging", "--statistics"}},
       {"sample",
        {"RECORDING", "--chunk", "--channel", "--threshold", "--pretrigger", "--total",

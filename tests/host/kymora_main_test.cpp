@@ -31,16 +31,20 @@ TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
                          "/libneuvane_test_module.so\n"
                          "kymora: the module made no analysis document for the recording\n");
   // The host registers its own classes before the module loads, so their families get the
-  // first class numbers of a fresh process (0x0100, 0x0101) and the test classes' the next.
+  // first class numbers of a fresh process (0x0100 to 0x0102: the calculation framework's
+  // object shares the family of the axis factory and the progress display) and the test
+  // classes' the next.
   const std::string expected =
-      "Registered class objects, in registration order: 7\n"
+      "Registered class objects, in registration order: 9\n"
       "  0x01000009  Axis factory  no category\n"
       "  0x01000010  Progress display  no category\n"
       "  0x01010001  Calculation  no category\n"
       "  0x01010000  Channel Calculation  no category\n"
-      "  0x01020003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
-      "  0x01030002  Test class B  no category\n"
-      "  0x01020001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
+      "  0x01000011  Calculation Framework  no category\n"
+      "  0x01020000  Calculation Source  no category\n"
+      "  0x01030003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
+      "  0x01040002  Test class B  no category\n"
+      "  0x01030001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
   EXPECT_EQ(run.out, expected);
 }
 
@@ -123,8 +127,8 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
   fs::remove_all(folder);
   EXPECT_EQ(run.err.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
       << run.err;
-  // The test module's three classes and the host's four.
-  EXPECT_NE(run.out.find("in registration order: 7"), std::string::npos) << run.out;
+  // The test module's three classes and the host's six.
+  EXPECT_NE(run.out.find("in registration order: 9"), std::string::npos) << run.out;
 }
 
 // A text recording at 1 kHz with pulses of 1.0 (two samples long) at known ticks, negated when
