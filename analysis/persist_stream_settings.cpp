@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "analysis/document_texts.h"
 #include "analysis/settings_stream.h"
 #include "analysis/spike_doc.h"
 #include "foundation/resource_string.h"
@@ -16,22 +17,12 @@
 namespace Neuvane {
 namespace {
 
-HMODULE OwnModule() {
-  return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&OwnModule));
-}
-
-QMK::String ModuleText(unsigned id) {
-  QMK::String text;
-  LoadResourceString(&text, OwnModule(), id, true);
-  return text;
-}
-
 // ShowLaterVersionMessage(): tells the user that the settings are kept at their defaults,
 // over the application's main window when there is one.
 void ShowLaterVersionMessage() {
   // Both texts are loaded once per process.
-  static const QMK::String caption = ModuleText(StringId::kModuleName);
-  static const QMK::String text = ModuleText(StringId::kSettingsFromLaterVersion);
+  static const QMK::String caption = DocumentText(StringId::kModuleName);
+  static const QMK::String text = DocumentText(StringId::kSettingsFromLaterVersion);
   HWND owner = nullptr;
   if (TApplication* application = platform::GetApplicationObject()) {
     if (TWindow* main = application->GetMainWindow()) owner = main->GetHandle();

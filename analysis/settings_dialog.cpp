@@ -18,16 +18,6 @@ namespace {
 
 using namespace SettingsDialogControl;
 
-HINSTANCE OwnInstance() {
-  return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&OwnInstance));
-}
-
-QMK::String ModuleText(unsigned id) {
-  QMK::String text;
-  LoadResourceString(&text, OwnInstance(), id, true);
-  return text;
-}
-
 }  // namespace
 
 DEFINE_RESPONSE_TABLE1(SettingsDialogEx, QMK::DialogBase)
@@ -78,7 +68,7 @@ void SettingsDialogEx::SetupWindow() {
   }
   ShowChannel();
   helpButton->SetGlyphFromResource(ResourceId::kHelpGlyph);
-  helpButton->SetTooltip(ModuleText(StringId::kDialogHelpTooltip));
+  helpButton->SetTooltip(DocumentText(StringId::kDialogHelpTooltip));
 }
 
 void SettingsDialogEx::ShowChannel() {
@@ -136,7 +126,7 @@ void SettingsDialogEx::CmOk() {
 
 bool SettingsDialogEx::CanClose() {
   if (record.totalTime > record.pretriggerTime) return TWindow::CanClose();
-  const QMK::String caption = ModuleText(StringId::kModuleName);
+  const QMK::String caption = DocumentText(StringId::kModuleName);
   MessageBoxW(GetHandle(), u"The Pretrigger interval must be less than the Total trigger interval.",
               caption.CStr(), MB_OK | MB_ICONHAND);
   return false;

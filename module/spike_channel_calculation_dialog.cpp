@@ -19,16 +19,6 @@ namespace {
 
 using namespace ChannelCalcDialogId;
 
-HINSTANCE OwnInstance() {
-  return platform::ModuleHandleFromAddress(reinterpret_cast<const void*>(&OwnInstance));
-}
-
-QMK::String ModuleText(unsigned id) {
-  QMK::String text;
-  LoadResourceString(&text, OwnInstance(), id, true);
-  return text;
-}
-
 }  // namespace
 
 DEFINE_RESPONSE_TABLE1(SpikeChannelCalculationDialog, QMK::DialogBase)
@@ -85,12 +75,12 @@ void SpikeChannelCalculationDialog::SetupWindow() {
   if (settings_.mode == 0) spikesRadio_->SetCheck(BF_CHECKED);
   if (settings_.mode == 1) frequencyRadio_->SetCheck(BF_CHECKED);
   helpButton_->SetGlyphFromResource(ResourceId::kHelpGlyph);
-  helpButton_->SetTooltip(ModuleText(StringId::kDialogHelpTooltip));
+  helpButton_->SetTooltip(DocumentText(StringId::kDialogHelpTooltip));
 }
 
 bool SpikeChannelCalculationDialog::CanClose() {
   if (noUnits_) {
-    const QMK::String caption = ModuleText(StringId::kModuleName);
+    const QMK::String caption = DocumentText(StringId::kModuleName);
     MessageBoxW(GetHandle(), u"No Neuvane Units have been added yet.", caption.CStr(),
                 MB_OK | MB_ICONHAND);
     return false;
