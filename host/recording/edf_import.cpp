@@ -60,7 +60,7 @@ Recording ImportEdf(const std::string& path, const ImportOptions& options) {
   CheckGivenRate(path, options, file->SecondsPerTick(), 1e-9);
   std::vector<ChannelInfo> channels;
   for (const EdfSignal& signal : file->Signals())
-    channels.push_back(SplitUnits(signal.label, signal.units));
+    channels.push_back(ChannelInfo{signal.label, signal.units});
   Recording recording(std::move(channels));
   const std::shared_ptr<BlockCache> cache = options.cache ? options.cache : SharedBlockCache();
 

@@ -16,22 +16,15 @@ struct PrefixName {
   int index;
 };
 
-// "µ" in UTF-8 first: it is two bytes long.
 constexpr PrefixName kPrefixes[] = {
-    {"\xC2\xB5", kSIPrefixMicro}, {"a", kSIPrefixAtto}, {"f", kSIPrefixFemto},
-    {"p", kSIPrefixPico},         {"n", kSIPrefixNano}, {"u", kSIPrefixMicro},
-    {"m", kSIPrefixMilli},        {"k", kSIPrefixKilo}, {"M", kSIPrefixMega},
+    {"a", kSIPrefixAtto}, {"f", kSIPrefixFemto}, {"p", kSIPrefixPico}, {"n", kSIPrefixNano},
+    {"u", kSIPrefixMicro}, {"m", kSIPrefixMilli}, {"k", kSIPrefixKilo}, {"M", kSIPrefixMega},
     {"G", kSIPrefixGiga},
 };
 
-// Base units a prefix may stand in front of; "mmHg" or "min" stay whole.
-constexpr const char* kBaseUnits[] = {"V", "A", "Hz", "s",   "g",        "m", "Pa",
-                                      "W", "N", "S",  "Ohm", "\xCE\xA9", "C", "F",
-                                      "T", "l", "L",  "M",   "mol",      "cd"};
-
 const char* PrefixText(int index) {
   for (const PrefixName& prefix : kPrefixes) {
-    if (prefix.index == index && prefix.text[0] != '\xC2') return prefix.text;
+    if (prefix.index == index) return prefix.text;
   }
   return "";
 }
@@ -39,21 +32,6 @@ const char* PrefixText(int index) {
 }  // namespace
 
 std::string ChannelInfo::UnitsText() const { return PrefixText(siPrefix) + units; }
-
-ChannelInfo SplitUnits(std::string name, const std::string& unitsText) {
-  ChannelInfo info{std::move(name), unitsText, kSIPrefixNone};
-  for (const PrefixName& prefix : kPrefixes) {
-    const std::string_view text(prefix.text);
-    if (unitsText.size() <= text.size() || unitsText.compare(0, text.size(), text) != 0) continue;
-    const std::string rest = unitsText.substr(text.size());
-    if (std::find(std::begin(kBaseUnits), std::end(kBaseUnits), rest) != std::end(kBaseUnits)) {
-      info.units = rest;
-      info.siPrefix = prefix.index;
-      break;
-    }
-  }
-  return info;
-}
 
 int Recording::AddChannel(ChannelInfo info) {
   channels_.push_back(std::move(info));

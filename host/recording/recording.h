@@ -17,8 +17,10 @@
 
 namespace Kymora {
 
-// ChannelInfo: how a channel is named and what its samples measure. Units are kept as the base
-// text ("V") and the prefix in the host's SI prefix numbering (SIPrefixIndex, 8 = none).
+// ChannelInfo: how a channel is named and what its samples measure: the samples are in units
+// (a recording's "mV" is kept whole, its samples being millivolts); a prefix (the host's SI
+// prefix numbering, SIPrefixIndex, 8 = none) is for samples kept in the base unit (units "V")
+// and shown scaled, as the module then shows them.
 struct ChannelInfo {
   std::string name;   // UTF-8
   std::string units;  // UTF-8, without the prefix
@@ -27,10 +29,6 @@ struct ChannelInfo {
   // UnitsText(): the units as a person writes them ("mV"; "" without units).
   std::string UnitsText() const;
 };
-
-// SplitUnits(): a units text split into prefix and base units when the rest is a unit we know
-// ("mV" -> milli, "V"; "uV" and "µV" -> micro); anything else is kept whole without prefix.
-ChannelInfo SplitUnits(std::string name, const std::string& unitsText);
 
 // RecordInfo: a record's timing: seconds per tick and its start in seconds from the start of
 // the recording.

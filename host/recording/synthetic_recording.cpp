@@ -84,7 +84,7 @@ SyntheticRecording MakeSyntheticRecording(const SyntheticOptions& options) {
     throw std::invalid_argument("synthetic recording: unusable options");
   Generator generator(options.seed);
   SyntheticRecording result;
-  result.recording.AddChannel(ChannelInfo{"Electrode", "V", kSIPrefixMilli});
+  result.recording.AddChannel(ChannelInfo{"Electrode", "mV"});
   result.recording.AddChannel(ChannelInfo{"Stimulus", "V", kSIPrefixNone});
 
   const double ticksPerMs = options.rateHz * 1e-3;

@@ -268,7 +268,7 @@ class TextReader {
     for (size_t i = 0; i < names.size(); ++i) {
       std::string name =
           names[i].first.empty() ? "channel " + std::to_string(i + 1) : names[i].first;
-      recording_.AddChannel(SplitUnits(std::move(name), names[i].second));
+      recording_.AddChannel(ChannelInfo{std::move(name), names[i].second});
     }
     if (counted_) {
       double lines = 0.0;

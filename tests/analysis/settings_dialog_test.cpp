@@ -17,6 +17,7 @@
 #include "platform/win32/ui_script.h"
 #include "resources/module_strings.h"
 #include "resources/settings_dialog_resources.h"
+#include "sdk/si_prefix.h"
 #include "tests/analysis/spike_doc_fixture.h"
 #include "tests/foundation/child_process.h"
 
@@ -27,6 +28,15 @@ using Neuvane::SettingsDialogEx;
 
 class SettingsDialogTest : public neuvane_test::SpikeDocOverHost {
  protected:
+  // A channel kept in volts and shown in millivolts: the dialog shows and takes its values
+  // scaled.
+  void SetUp() override {
+    SpikeDocOverHost::SetUp();
+    Kymora::Recording recording({{"Electrode", "V", kSIPrefixMilli}, {"Stimulus", "V"}});
+    recording.AddRecord({0.0001, 0.0}, {std::vector<float>(100), std::vector<float>(100)});
+    Open(std::move(recording));
+  }
+
   // Start(): the locale, the host's texts and application object, and the module's resources
   // (the analysis code is linked into this program: they are the program's).
   static void Start(const char* locale) {

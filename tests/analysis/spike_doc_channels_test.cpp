@@ -15,6 +15,7 @@
 #include "platform/com/codepage.h"
 #include "platform/com/com_object.h"
 #include "platform/com/persist.h"
+#include "sdk/si_prefix.h"
 #include "tests/analysis/spike_doc_fixture.h"
 
 namespace {
@@ -297,6 +298,12 @@ TEST_F(Waveforms, WindowTimesFromADamagedStreamAreBoundedAsTheDetectorBoundsThem
 
 TEST_F(SpikeDocOverHost, TellsTheCurrentChannelsUnits) {
   QMK::UnitsAndPrefix units;
+  doc->GetCurrentChannelUnits(units);
+  EXPECT_EQ(units.units, u"mV") << "the synthetic electrode's samples are millivolts";
+  EXPECT_EQ(units.prefix, 0);
+  Kymora::Recording recording({{"Electrode", "V", kSIPrefixMilli}});
+  recording.AddRecord({0.0001, 0.0}, {std::vector<float>(10)});
+  Open(std::move(recording));
   doc->GetCurrentChannelUnits(units);
   EXPECT_EQ(units.units, u"V");
   EXPECT_EQ(units.prefix, u'm');

@@ -623,7 +623,7 @@ TEST_F(SettingsCommand, OkWithANewThresholdStoresItAndAnalyses) {
     Start();
     EXPECT_EQ(zeb::UpdateCommand(IdOf(16)).enabled, true);
     Choose([](HWND dialog) {
-      SetDlgItemTextW(dialog, SettingsDialogControl::kThreshold, u"150");  // mV
+      SetDlgItemTextW(dialog, SettingsDialogControl::kThreshold, u"0.15");  // mV
     });
     const std::vector<platform::UiRecord> shown = platform::UiRecords();
     ASSERT_EQ(shown.size(), 1u);

@@ -164,7 +164,7 @@ TEST_F(AnalysisSessionTest, AReopenedAnalysisKeepsOneChannelPerUnit) {
   // analysed over a selection (the settings stream fixture of the current version, whose
   // marker switch is off), in a recording of six channels.
   std::vector<Kymora::ChannelInfo> channels;
-  for (int c = 1; c <= 6; ++c) channels.push_back(Kymora::SplitUnits("ch" + std::to_string(c), "mV"));
+  for (int c = 1; c <= 6; ++c) channels.push_back({"ch" + std::to_string(c), "mV"});
   Kymora::Recording recording(channels);
   const Kymora::Recording synthetic =
       std::move(Kymora::MakeSyntheticRecording({.records = 4, .recordSeconds = 1.0}).recording);

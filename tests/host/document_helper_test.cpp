@@ -168,8 +168,8 @@ TEST_F(DocumentHelperTest, TheFrameworkDocumentIsThePartOfTheModuleDocumentTheHo
   EXPECT_NE(own->Service21(), nullptr) << "the settings reader";
   QMK::UnitsAndPrefix units;
   EXPECT_TRUE(GetChannelUnits(own->RecordingObject(), 0, units));
-  EXPECT_EQ(units.units, u"V");
-  EXPECT_EQ(units.prefix, u'm');
+  EXPECT_EQ(units.units, u"mV");
+  EXPECT_EQ(units.prefix, 0);
   EXPECT_TRUE(GetChannelUnits(own->RecordingObject(), 1, units));
   EXPECT_EQ(units.prefix, 0);
   EXPECT_FALSE(GetChannelUnits(own->RecordingObject(), 2, units)) << "no such channel";

@@ -34,6 +34,7 @@
 #include "platform/com/guid.h"
 #include "platform/com/persist.h"
 #include "platform/com/stream.h"
+#include "sdk/si_prefix.h"
 
 namespace {
 
@@ -230,7 +231,7 @@ class KymoFileTest : public ::testing::Test {
     recording.ReplaceSamples(1, 0, {nan, -0.0f, 1e-45f, std::numeric_limits<float>::infinity(), 3.5f});
     recording.AppendSamples(0, 1, {0.25f, -0.125f});
     recording.ReplaceSamples(1, 1, {});
-    const int extra = recording.AddChannel(Kymora::SplitUnits("Extra", "uV"));
+    const int extra = recording.AddChannel(Kymora::ChannelInfo{"Extra", "V", kSIPrefixMicro});
     recording.AppendSamples(extra, 0, {7.0f, 8.0f});
     recording.AddRecord({0.0005, 100.0}, {{1.0f, 2.0f}, {}, {9.0f}});
     if (more) recording.AppendSamples(0, 0, std::vector<float>(more, 1.5f));

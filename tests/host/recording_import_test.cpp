@@ -33,8 +33,9 @@ TEST(TextImport, ReadsColumnsNamesUnitsAndRecords) {
       "(mV),Stim\r\n0,1,2\r\n0.5,3,4\r\n\r\n\n10,5,6\n10.5,-7.25,8e-1\n\n");
   ASSERT_EQ(recording.ChannelCount(), 2);
   EXPECT_EQ(recording.Channel(0).name, "V1");
-  EXPECT_EQ(recording.Channel(0).units, "V");
-  EXPECT_EQ(recording.Channel(0).UnitsText(), "mV");
+  // The samples are millivolts: the units stay whole, with no prefix to scale them by.
+  EXPECT_EQ(recording.Channel(0).units, "mV");
+  EXPECT_EQ(recording.Channel(0).siPrefix, 8);
   EXPECT_EQ(recording.Channel(1).name, "Stim");
   EXPECT_EQ(recording.Channel(1).UnitsText(), "");
   ASSERT_EQ(recording.RecordCount(), 2);
@@ -184,8 +185,8 @@ TEST_F(EdfImport, ReadsEveryKindThroughEdflib) {
     const Recording recording = Kymora::LoadRecording(path);
     ASSERT_EQ(recording.ChannelCount(), 2);
     EXPECT_EQ(recording.Channel(0).name, "EMG");
-    EXPECT_EQ(recording.Channel(0).units, "V");
-    EXPECT_EQ(recording.Channel(0).siPrefix, 6);
+    EXPECT_EQ(recording.Channel(0).units, "uV");
+    EXPECT_EQ(recording.Channel(0).siPrefix, 8);
     EXPECT_EQ(recording.Channel(1).UnitsText(), "N");
     ASSERT_EQ(recording.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(recording.Record(0).secondsPerTick, 0.125);

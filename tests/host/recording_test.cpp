@@ -11,25 +11,18 @@ namespace {
 using Kymora::Recording;
 using testing::ElementsAre;
 
-TEST(Recording, SplitsAPrefixOnlyInFrontOfAUnitItKnows) {
+TEST(Recording, WritesAChannelsUnitsWithItsPrefix) {
   struct Case {
-    const char* text;
     const char* units;
     int prefix;
+    const char* text;
   };
   const Case kCases[] = {
-      {"mV", "V", 7},      {"uV", "V", 6},    {"\xC2\xB5V", "V", 6}, {"kOhm", "Ohm", 9},
-      {"nA", "A", 5},      {"V", "V", 8},     {"m", "m", 8},         {"mm", "m", 7},
-      {"mmHg", "mmHg", 8}, {"min", "min", 8}, {"", "", 8},           {"MHz", "Hz", 10},
-      {"bpm", "bpm", 8},
+      {"V", 7, "mV"}, {"V", 6, "uV"}, {"Hz", 10, "MHz"}, {"mV", 8, "mV"}, {"", 8, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const Kymora::ChannelInfo info = Kymora::SplitUnits("x", c.text);
-    EXPECT_EQ(info.units, c.units);
-    EXPECT_EQ(info.siPrefix, c.prefix);
-    // The micro sign comes back as "u".
-    EXPECT_EQ(info.UnitsText(), c.prefix == 6 ? "uV" : c.text);
+    EXPECT_EQ((Kymora::ChannelInfo{"x", c.units, c.prefix}.UnitsText()), c.text);
   }
 }
 

@@ -51,7 +51,7 @@ std::u16string Take(IQMKString* text) {
 // Two records of a channel in mV beside one without units, as the host holds them.
 Kymora::Recording TwoChannels() {
   Kymora::Recording recording(
-      {Kymora::SplitUnits("probe", "mV"), Kymora::SplitUnits("plain", "")});
+      {Kymora::ChannelInfo{"probe", "mV"}, Kymora::ChannelInfo{"plain", ""}});
   recording.AddRecord({0.0001, 0.0}, {std::vector<float>(500), std::vector<float>(500)});
   recording.AddRecord({0.0001, 1.0}, {std::vector<float>(500), std::vector<float>(500)});
   return recording;
