@@ -79,8 +79,10 @@ void SpikeDoc::RefreshView(SpikeViewBase* view, bool force) {
     return;
   }
   if (kind == kNoAnalysisView) return;
-  // The page is that of the view the table holds for the kind (none for the Discriminator).
-  auto* shown = dynamic_cast<AnalysisView*>(views[static_cast<size_t>(kind)].view);
+  // The view replayed into is the one emptied and paged (none for the Discriminator): with two
+  // views of a kind open, the table's other one keeps its counts and this one gets no
+  // replay on top of its own.
+  auto* shown = dynamic_cast<AnalysisView*>(view);
   int32_t page = 0;
   if (shown) {
     page = shown->CurrentPage();

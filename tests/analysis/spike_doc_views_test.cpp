@@ -209,6 +209,24 @@ TEST_F(Refresh, AHistogramViewIsClearedReplayedAndShownItsPageAgain) {
   EXPECT_EQ(host->DataPad().Changes().size(), 1u);
 }
 
+TEST_F(Refresh, OfTwoViewsOfAKindOnlyTheOneRefreshedIsClearedAndReplayedInto) {
+  PagedView<Neuvane::PSTHView> older("older", &log, 1, 5);
+  PagedView<Neuvane::PSTHView> psth("psth", &log, 2, 5);
+  Enter(Neuvane::kPsthKind, &older);
+  Enter(Neuvane::kPsthKind, &psth);
+  log.clear();
+  doc->RefreshView(&older, false);
+  const auto of = [&](const std::string& name) {
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& line) { return line.rfind(name, 0) == 0; });
+  };
+  EXPECT_EQ(of("psth:"), 0) << "the table's view keeps what it shows";
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "older: page?");
+  EXPECT_EQ(log[1], "older: clear");
+  EXPECT_EQ(log.back(), "older: go to 1 shows 1");
+}
+
 TEST_F(Refresh, ACancelledReplayLeavesTheViewEmpty) {
   PagedView<Neuvane::PSTHView> psth("psth", &log, 2, 5);
   Enter(Neuvane::kPsthKind, &psth);
