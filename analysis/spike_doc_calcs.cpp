@@ -210,7 +210,7 @@ ChannelRef SpikeDoc::CreateUnitSelectorCalc(int32_t channel, int32_t unitId,
   QMK::String detectorName;
   spikeData->GetDetectorCalcForUnit(unitId, detector, detectorName);
   QMK::String expression(u"UnitSelector(");
-  expression += detectorName;
+  expression += CalculationNameArgument(detectorName);
   expression += u", ";
   expression += Decimal(unitId);
   expression += u")";

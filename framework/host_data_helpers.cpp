@@ -172,6 +172,37 @@ bool CreateChannelCalculationWith(IZEBObjectFactory* factory, uint32_t calculati
   }
 }
 
+namespace {
+
+bool IsNameStart(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// IsPlainName(): whether the host reads the name as written, unquoted: a letter or '_', then
+// letters, digits, '_' and inner blanks, and not "ch" with a digit (a channel).
+bool IsPlainName(std::u16string_view name) {
+  if (name.empty() || !IsNameStart(name.front()) || name.back() == u' ') return false;
+  for (const char16_t c : name)
+    if (!IsNameStart(c) && !IsDigit(c) && c != u' ') return false;
+  const bool channelLike = name.size() >= 3 && (name[0] == u'c' || name[0] == u'C') &&
+                           (name[1] == u'h' || name[1] == u'H') && IsDigit(name[2]);
+  return !channelLike;
+}
+
+}  // namespace
+
+QMK::String CalculationNameArgument(const QMK::String& name) {
+  if (IsPlainName(name.View())) return name;
+  QMK::String quoted(u"\"");
+  for (const char16_t c : name.View()) {
+    quoted += c;
+    if (c == u'"') quoted += c;
+  }
+  quoted += u'"';
+  return quoted;
+}
+
 bool CreateChannelCalculation(IUnknown* recordingObject, uint32_t calcTypeId,
                               QMK::String name, QMK::String units, ChannelRef channel) {
   return CreateChannelCalculationWith(FrameworkFactory(), CalculationObjectTypeId(),

@@ -66,6 +66,11 @@ struct ChannelRef;
 // while the message-id service cannot give it.
 uint32_t CalculationObjectTypeId();
 
+// CalculationNameArgument(): a calculation's name as an argument of an expression the host
+// reads: as it stands when it is a plain name, else quoted with inner quotes doubled, so that
+// a name such as "A, B)" cannot end the argument list or name another calculation.
+QMK::String CalculationNameArgument(const QMK::String& name);
+
 // CreateChannelCalculation(): puts a new calculation of calcTypeId, named name with units,
 // on a channel of recordingObject. The new calculation is made before the channel's
 // present one is removed, so a failure keeps the channel as it was. True on success.

@@ -6,6 +6,7 @@
 
 #include "analysis/detection/spike_store_id.h"
 #include "framework/framework_access.h"
+#include "framework/host_data_helpers.h"
 #include "framework/msg_id.h"
 #include "sdk/calc_enum_class.h"
 
@@ -17,31 +18,6 @@ constexpr float kRawSteps = 64000.0f;
 constexpr double kRawHalf = 32000.0;
 constexpr float kLargestLimit = 1e24f;
 constexpr double kLargestScale = 3.4028234663852886e38;
-
-bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-// IsPlainName(): whether the host reads the name as written, unquoted: a letter or '_', then
-// letters, digits, '_' and inner blanks, and not "ch" with a digit (a channel).
-bool IsPlainName(std::u16string_view name) {
-  if (name.empty() || !IsNameStart(name.front()) || name.back() == u' ') return false;
-  for (const char16_t c : name)
-    if (!IsNameStart(c) && !IsDigit(c) && c != u' ') return false;
-  const bool channelLike = name.size() >= 3 && (name[0] == u'c' || name[0] == u'C') &&
-                           (name[1] == u'h' || name[1] == u'H') && IsDigit(name[2]);
-  return !channelLike;
-}
-
-QMK::String NameArgument(const QMK::String& name) {
-  if (IsPlainName(name.View())) return name;
-  QMK::String quoted(u"\"");
-  for (const char16_t c : name.View()) {
-    quoted += c;
-    if (c == u'"') quoted += c;
-  }
-  quoted += u'"';
-  return quoted;
-}
 
 float HoldLimit(float value) {
   if (std::isnan(value)) return kLargestLimit;
@@ -159,7 +135,7 @@ void SpikeChannelCalculation::Settings::SetUnit(int32_t id, const QMK::String& n
 
 QMK::String SpikeChannelCalculation::Settings::BuildExpression() const {
   QMK::String text(mode == 1 ? u"EventFrequency(" : u"eventinterp(");
-  text += NameArgument(unitSelectorName);
+  text += CalculationNameArgument(unitSelectorName);
   text += mode == 1 ? u")" : u",1)";
   return text;
 }

@@ -88,6 +88,18 @@ TEST_F(Calculations, AUnitSelectsItsSpikesUnderItsDisplayNameAndTakesItsChannelA
   EXPECT_FALSE(host->Engine().IsCalculation(1));
 }
 
+TEST_F(Calculations, ADetectorRenamedToNoPlainNameIsQuotedInItsUnitsSelector) {
+  doc->OnAnalyzeMessage();
+  ASSERT_EQ(host->Object().Data().Rename(nullptr, QMK::String(u"Calculation 1").Rep(),
+                                         QMK::String(u"A, \"B\")").Rep()),
+            S_OK);
+  ASSERT_EQ(doc->spikeData->AddContourUnit(0, {0, 10, 10, 0}, {0.75, 0.75, 2, 2}), 0);
+  EXPECT_EQ(host->Engine().ExpressionText(1), "UnitSelector(\"A, \"\"B\"\")\", 0)");
+  size_t selected = 0;
+  for (int r = 0; r < Data().RecordCount(); ++r) selected += host->Engine().ReadEvents(1, r).size();
+  EXPECT_GT(selected, 0u) << "the host found the renamed detector";
+}
+
 TEST_F(Calculations, AUnitsChannelIsAskedForAsNeuvaneUnitAndItsIdPlusOne) {
   // A display name the host refuses leaves the name the channel was made with.
   doc->CreateUnitSelectorCalc(0, 0, QMK::String());
