@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "framework/framework_access.h"
 #include "framework/host_data_helpers.h"
 #include "framework/message_class.h"
 #include "module/class_object_list.h"
@@ -54,7 +55,7 @@ HRESULT DllRegisterClassObjects(IUnknown* /*host*/) {
     // The message classes' answers are not looked at: a refused class is simply missing.
     RegisterMessageClassObjects();
     // Nor is the unit test's: the host runs without it.
-    RegisterUnitTests();
+    RegisterUnitTests(UnitTestRegistry());
     return result;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "registration failed: %s\n", e.what());
