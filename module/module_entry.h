@@ -18,7 +18,8 @@ HINSTANCE ModuleInstance();
 TModule* ModuleObject();
 
 extern "C" {
-// Answers TRUE for every reason.
+// Attach makes the module object and reports the module's version to the host; detach deletes
+// the module object. Answers TRUE for every reason.
 __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason,
                                                     void* reserved);
 // Registers the module's class objects, then its message classes and its unit test, with the
