@@ -8,16 +8,19 @@
 #include "framework/host_data_helpers.h"
 #include "framework/message_class.h"
 #include "module/class_object_list.h"
+#include "module/module_class_objects.h"
 #include "module/neuvane_general.h"
 #include "platform/com/codepage.h"
 #include "platform/owl/module.h"
 #include "platform/win32/process.h"
 #include "platform/win32/version_resource.h"
 
-// BuildDataPadClassObjects(): the module's data-pad function classes, linked into the
-// class-object list on the first call. It lies beside the module's own class objects: a
-// module built from this code for tests has none, and its export goes without them.
+// The module's own class objects lie beside this code: a module built from it for tests has
+// none, and its registration goes without them.
 __attribute__((weak, visibility("hidden"))) void BuildDataPadClassObjects();
+__attribute__((weak, visibility("hidden"))) HRESULT RegisterDocumentClass(IZEBObjectFactory*);
+__attribute__((weak, visibility("hidden"))) HRESULT RegisterViewClasses(IZEBObjectFactory*);
+__attribute__((weak, visibility("hidden"))) HRESULT RegisterEventDrawClass(IZEBObjectFactory*);
 
 namespace {
 
@@ -74,12 +77,29 @@ BOOL DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
 HRESULT DllRegisterClassObjects(IUnknown* /*host*/) {
   // Nothing may pass the C entry point into the host.
   try {
+    // The data-pad function classes go into the class-object list on the first call only.
     if (BuildDataPadClassObjects) BuildDataPadClassObjects();
-    const HRESULT result = RegisterClassObjects();
-    // The message classes' answers are not looked at: a refused class is simply missing.
-    RegisterMessageClassObjects();
-    // Nor is the unit test's: the host runs without it.
-    RegisterUnitTests(UnitTestRegistry());
+    HRESULT result = RegisterClassObjects();
+    // Made anew at every call; the framework keeps the only references.
+    IZEBObjectFactory* factory = FrameworkFactory();
+    for (HRESULT (*step)(IZEBObjectFactory*) :
+         {RegisterDocumentClass, RegisterViewClasses, RegisterEventDrawClass}) {
+      if (step && FAILED(step(factory))) result = E_FAIL;
+    }
+    // Neither the message classes' answers nor the unit test's are looked at: the host runs
+    // without them. Without the service the step is skipped; the class objects stay.
+    if (!RegisterMessageClassObjects()) {
+      std::fprintf(stderr,
+                   "Neuvane: the host's framework has no message factory; the module's message "
+                   "classes are not registered\n");
+    }
+    if (IUnitTestRegistry* registry = UnitTestRegistry()) {
+      RegisterUnitTests(registry);
+    } else {
+      std::fprintf(stderr,
+                   "Neuvane: the host has no unit-test registry; the module's unit test is not "
+                   "registered\n");
+    }
     return result;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "registration failed: %s\n", e.what());
