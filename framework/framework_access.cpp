@@ -8,6 +8,7 @@
 #include "platform/com/codepage.h"
 #include "platform/com/library.h"
 #include "platform/win32/process.h"
+#include "sdk/unit_test_interface.h"
 
 namespace {
 
@@ -157,6 +158,10 @@ IMsgIdService* MsgIdService() {
 
 IMessageFactory* MessageFactory() {
   return COMClassObjectAccessor<IMessageFactory, CLSID_ZEBFrameWork>::Get();
+}
+
+IUnitTestRegistry* UnitTestRegistry() {
+  return COMClassObjectAccessor<IUnitTestRegistry, CLSID_UnitTestRegistry>::Get();
 }
 
 IMessageCreator* MessageCreator() {

@@ -81,6 +81,12 @@ IObserverRegistry* ObserverRegistry();
 IMsgIdService* MsgIdService();
 IMessageFactory* MessageFactory();
 
+struct IUnitTestRegistry;
+// UnitTestRegistry(): the host's unit-test registry, the class object of its own class
+// (CLSID_UnitTestRegistry), fetched as the services above under a lock of its own; the same
+// ownership, and null while it cannot be had.
+IUnitTestRegistry* UnitTestRegistry();
+
 // Framework class objects, fetched through FrameworkFactory by their fixed type ids; the
 // same ownership.
 IMessageCreator* MessageCreator();

@@ -171,13 +171,14 @@ HRESULT WriteDescriptionOfClass(const MsgIdMessageClassObjectRootImpl& messageCl
 
 }  // namespace QMK
 
-void RegisterMessageClassObjects() {
+bool RegisterMessageClassObjects() {
   QMK::LinkedClassObject* node = QMK::MessageClassListHead();
-  if (!node) return;
+  if (!node) return true;
   IMessageFactory* factory = MessageFactory();
-  if (!factory) return;
+  if (!factory) return false;
   for (; node; node = node->next) {
     if (IMsgIdMessageClassObject* messageClass = node->GetClassObject())
       factory->RegisterMessageClass(0, messageClass);
   }
+  return true;
 }

@@ -135,5 +135,6 @@ class MsgIdMessageClassObject final : public MsgIdMessageClassObjectRoot<0> {
 
 // RegisterMessageClassObjects(): hands every node's message class, newest first, to the
 // message factory (reserved 0); the answers are not looked at. Nothing is asked of the
-// framework for an empty list.
-void RegisterMessageClassObjects();
+// framework for an empty list. False when the list has nodes and the framework answers no
+// message factory: then none is registered.
+bool RegisterMessageClassObjects();

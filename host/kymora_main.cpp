@@ -1,8 +1,8 @@
 // kymora: the host program. `kymora analyze` analyses a recording through the Neuvane
 // module's analysis document, worked through its commands as a person would; `open` reopens a
 // saved analysis, `sample` analyses while a sampling run replays a recording, and `demo` runs
-// analyze on the built-in synthetic recording. `kymora selftest` runs the module's unit tests;
-// `kymora detect` finds spikes through the module's detector alone. Results go to the standard
+// analyze on the built-in synthetic recording. `kymora classes` lists what the module
+// registered, `kymora selftest` runs its unit tests; `kymora detect` finds spikes through the module's detector alone. Results go to the standard
 // output and into files, status lines and errors to the standard error; the exit code is 0
 // when done, 1 when the work failed (bad data, output that cannot be written, a failed unit
 // test, Ctrl-C) and 2 for bad usage.
@@ -24,6 +24,7 @@
 #include <string>
 
 #include "host/cli/analysis_commands.h"
+#include "host/cli/classes_command.h"
 #include "host/cli/command_line.h"
 #include "host/cli/module_session.h"
 #include "host/cli/selftest_command.h"
@@ -286,6 +287,13 @@ int main(int argc, char** argv) {
       ->type_name("DIR")
       ->capture_default_str();
 
+  CLI::App* classes = app.add_subcommand(
+      "classes",
+      "Load the module and list what it registered with the host, in registration order: every "
+      "class object (type id, name, category; the host's own first), then the message classes "
+      "(id, name), then the unit tests (name, author, time limit)");
+  classes->add_option("--module", moduleName, moduleHelp)->capture_default_str();
+
   std::string selftestFilter;
   CLI::App* selftest = app.add_subcommand(
       "selftest",
@@ -381,7 +389,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-' && !namesSubcommand(argv[1])) {
     std::fprintf(stderr,
                  "kymora: unknown subcommand \"%s\" (the subcommands are analyze, open, sample, "
-                 "demo, selftest and detect; see kymora --help)\n",
+                 "demo, classes, selftest and detect; see kymora --help)\n",
                  argv[1]);
     return kExitUsage;
   }
@@ -408,6 +416,7 @@ int main(int argc, char** argv) {
   if (open->parsed()) return kymora_cli::RunOpen(kymoFile, openOut, moduleName);
   if (sample->parsed()) return kymora_cli::RunSample(sampleOptions, chunk, moduleName);
   if (demo->parsed()) return kymora_cli::RunDemo(outFolder, moduleName);
+  if (classes->parsed()) return kymora_cli::RunClasses(moduleName);
   if (selftest->parsed()) return kymora_cli::RunSelftest(selftestFilter, moduleName);
   if (detect->parsed()) return RunDetect(detectOptions, moduleName);
   return kExitUsage;

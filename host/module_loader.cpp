@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "host/framework/unit_test_registry.h"
 #include "host/framework/zeb_registry.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/codepage.h"
@@ -32,6 +33,9 @@ ModuleLoader::ModuleLoader() {
   const HRESULT hr = CoRegisterClassObject(CLSID_ZEBFrameWork, zeb::FrameworkClassObject(),
                                            CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie_);
   if (FAILED(hr)) cookie_ = 0;
+  if (FAILED(CoRegisterClassObject(CLSID_UnitTestRegistry, zeb::UnitTestRegistryObject(),
+                                   CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &registryCookie_)))
+    registryCookie_ = 0;
 }
 
 ModuleLoader::~ModuleLoader() { Shutdown(); }
@@ -85,6 +89,8 @@ void ModuleLoader::Shutdown() {
     FreeLibrary(module.handle);
   }
   // Last: a module's unload code may still reach the framework.
+  if (registryCookie_ != 0) CoRevokeClassObject(registryCookie_);
+  registryCookie_ = 0;
   if (cookie_ != 0) CoRevokeClassObject(cookie_);
   cookie_ = 0;
 }

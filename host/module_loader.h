@@ -1,6 +1,6 @@
-// The host's module loader: registers the framework's class object, loads module libraries,
-// gives each its load notification and lets it register its class objects; Shutdown() undoes
-// all of it in reverse order. The kymora program and the host tests use it.
+// The host's module loader: registers the framework's class object and the unit-test registry
+// beside it, loads module libraries, gives each its load notification and lets it register its
+// class objects; Shutdown() undoes all of it in reverse order. The kymora program and the host tests use it.
 #pragma once
 
 #include <optional>
@@ -13,7 +13,8 @@ namespace kymora {
 
 class ModuleLoader {
  public:
-  // Registers the framework's class object, so that modules find it and never load their own.
+  // Registers the framework's class object, so that modules find it and never load their own,
+  // and the unit-test registry, where modules register their tests.
   ModuleLoader();
   ~ModuleLoader();
   ModuleLoader(const ModuleLoader&) = delete;
@@ -22,13 +23,13 @@ class ModuleLoader {
   bool FrameworkRegistered() const { return cookie_ != 0; }
 
   // Load(): loads the module library at path (UTF-8), calls its load notification and its
-  // DllRegisterClassObjects. False with a one-line reason in error when the library cannot
+  // DllRegisterClassObjects (given the framework's class object). False with a one-line reason in error when the library cannot
   // be loaded, is no module or refuses; a module whose registration failed stays loaded, as
   // some of its class objects may be registered.
   bool Load(const std::string& path, std::string& error);
 
   // Shutdown(): drops every registration, unloads the modules newest first (each after its
-  // unload notification) and revokes the framework's class object. Runs once.
+  // unload notification) and revokes the framework's class object and the registry. Runs once.
   void Shutdown();
 
   size_t ModuleCount() const { return modules_.size(); }
@@ -46,6 +47,7 @@ class ModuleLoader {
   };
 
   DWORD cookie_ = 0;
+  DWORD registryCookie_ = 0;
   std::vector<Module> modules_;
 };
 

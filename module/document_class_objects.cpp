@@ -1,23 +1,14 @@
-// The class object of the analysis document, made when the registration first walks the
-// class-object list (the framework is there by then) and held until the module unloads,
-// after the host let go of its own references.
+// The class object of the analysis document, made at each registration. The framework holds
+// it, and every analysis document it made holds it too, until the host lets go of them before
+// the module unloads.
 #include "analysis/spike_doc_class.h"
-#include "module/class_object_list.h"
+#include "module/module_class_objects.h"
 
-namespace {
-
-class SpikeDocClassNode final : public ZEBClassObject {
- public:
-  ~SpikeDocClassNode() { object_.Reset(); }
-  IZEBClassObject* GetClassObject() override {
-    if (!object_) object_ = Neuvane::CreateSpikeDocClass();
-    return static_cast<ICustomDocClass*>(object_.Get());
-  }
-
- private:
-  ComPtr<Neuvane::SpikeDocClass> object_;
-};
-
-SpikeDocClassNode spikeDocClass;
-
-}  // namespace
+HRESULT RegisterDocumentClass(IZEBObjectFactory* factory) {
+  if (!factory) return E_FAIL;
+  // Held for this call only: the factory keeps the one reference that stays.
+  const ComPtr<Neuvane::SpikeDocClass> made = Neuvane::CreateSpikeDocClass();
+  return FAILED(factory->RegisterClassObject(static_cast<ICustomDocClass*>(made.Get())))
+             ? E_FAIL
+             : S_OK;
+}

@@ -1,25 +1,14 @@
-// The class object of the spike-event draw class, made when the registration first walks the
-// class-object list (the framework is there by then) and held until the module unloads, after
-// the host let go of its own references. Its node is made before every other node of the
-// module (this file comes first in the library), so the walk hands it over last.
-#include "module/class_object_list.h"
+// The class object of the spike-event draw class, made at each registration and held by the
+// framework until the host lets go of it before the module unloads.
+#include "module/module_class_objects.h"
 #include "module/spike_event_draw_class.h"
 
-namespace {
-
-class SpikeEventDrawClassNode final : public ZEBClassObject {
- public:
-  ~SpikeEventDrawClassNode() { object_.Reset(); }
+HRESULT RegisterEventDrawClass(IZEBObjectFactory* factory) {
+  if (!factory) return E_FAIL;
+  // Held for this call only: the factory keeps the one reference that stays.
+  const ComPtr<Neuvane::SpikeEventDrawClass> made = Neuvane::CreateSpikeEventDrawClass();
   // Registered through its IZEBClassObject part, not its primary interface.
-  IZEBClassObject* GetClassObject() override {
-    if (!object_) object_ = Neuvane::CreateSpikeEventDrawClass();
-    return static_cast<IZEBClassObject*>(object_.Get());
-  }
-
- private:
-  ComPtr<Neuvane::SpikeEventDrawClass> object_;
-};
-
-SpikeEventDrawClassNode spikeEventDrawClass;
-
-}  // namespace
+  return FAILED(factory->RegisterClassObject(static_cast<IZEBClassObject*>(made.Get())))
+             ? E_FAIL
+             : S_OK;
+}

@@ -18,10 +18,15 @@ HINSTANCE ModuleInstance();
 TModule* ModuleObject();
 
 extern "C" {
-// Answers TRUE for every reason.
+// Attach makes the module object and reports the module's version to the host; detach deletes
+// the module object. Answers TRUE for every reason.
 __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason,
                                                     void* reserved);
-// Registers the module's class objects, then its message classes and its unit test, with the
-// host's framework; host is not used. The answer is that of the class objects.
+// Registers with the host, in this order: the class-object list (the data-pad function
+// classes, built by the first call, then the calculation classes), a new document class, new
+// view classes and a new draw class with the framework; the message classes with its message
+// factory; a new unit test with the unit-test registry. host is not used. A missing message
+// factory or registry skips that step with a line on the standard error. S_OK; E_FAIL when a
+// class object was refused (the rest are registered) or the registration threw.
 __attribute__((visibility("default"))) HRESULT DllRegisterClassObjects(IUnknown* host);
 }

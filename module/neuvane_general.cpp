@@ -1,6 +1,5 @@
 #include "module/neuvane_general.h"
 
-#include "framework/framework_access.h"
 
 namespace {
 
@@ -21,12 +20,8 @@ void Neuvane_General::RegisterTests() {
 
 void Neuvane_General::FillAuthor() { author_ = u"The Neuvane developers"; }
 
-HRESULT RegisterUnitTests() {
-  IZEBObjectFactory* factory = FrameworkFactory();
-  if (!factory) return E_FAIL;
-  ComPtr<IUnitTestRegistry> registry;
-  if (FAILED(factory->QueryInterface(IUnitTestRegistry::kIid, registry.OutVoid())) || !registry)
-    return E_NOINTERFACE;
-  ComPtr<IUnitTest> test = ComPtr<IUnitTest>::Adopt(Neuvane_General::Create());
+HRESULT RegisterUnitTests(IUnitTestRegistry* registry) {
+  if (!registry) return E_POINTER;
+  const ComPtr<IUnitTest> test = ComPtr<IUnitTest>::Adopt(Neuvane_General::Create());
   return registry->RegisterUnitTest(test.Get());
 }

@@ -19,6 +19,6 @@ class Neuvane_General final : public UnitTestBase {
   ~Neuvane_General() override = default;
 };
 
-// RegisterUnitTests(): registers a Neuvane_General with the registry the framework answers.
-// S_OK, or the failure of reaching the registry or of the registration.
-HRESULT RegisterUnitTests();
+// RegisterUnitTests(): registers a new Neuvane_General with the host's unit-test registry,
+// which keeps the only reference. The registry's answer; E_POINTER without a registry.
+HRESULT RegisterUnitTests(IUnitTestRegistry* registry);

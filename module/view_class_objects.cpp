@@ -1,9 +1,9 @@
-// The class objects of the analysis views, made when the registration first walks the
-// class-object list (the framework and the module's window-library module are there by then)
-// and held until the module unloads, after the host let go of its own references. Later
-// views add their nodes here.
+// The class objects of the analysis views, made at each registration with the module's
+// window-library module, which the views make their windows with. The framework holds each,
+// and every view it made holds it too, until the host lets go of them before the module
+// unloads.
 #include "framework/view_base.h"
-#include "module/class_object_list.h"
+#include "module/module_class_objects.h"
 #include "module/module_entry.h"
 #include "views/analysis_view.h"
 #include "views/discriminator/discriminator_view.h"
@@ -13,32 +13,30 @@ namespace {
 // The document type the views serve.
 constexpr GUID kViewCategory = MakeGuid("{D6F52E80-B34D-11D3-80C7-005004AD3C53}");
 
+// RegisterViewClass<X>(): one view's class object, made and registered; the factory's answer.
 template <class X>
-class ViewClassNode final : public ZEBClassObject {
- public:
+HRESULT RegisterViewClass(IZEBObjectFactory* factory, const char16_t* displayName) {
   using Class = ZEBOwlDocViewClass<ZEBOwlDocView<X>>;
-  explicit ViewClassNode(const char16_t* displayName) : displayName_(displayName) {}
-  ~ViewClassNode() { object_.Reset(); }
-  IZEBClassObject* GetClassObject() override {
-    if (!object_)
-      object_ = ComPtr<Class>(new Class(ModuleObject(), &kViewCategory, 1, displayName_));
-    return static_cast<IDocViewClass*>(object_.Get());
-  }
-
- private:
-  const char16_t* displayName_;
-  ComPtr<Class> object_;
-};
-
-// Each node goes to the head of the list, which the registration walks newest first: defined
-// in the reverse of the order in which the host gets them (Autocorrelation, Cross-correlation,
-// Discriminator, Interspike Interval, Amplitude, Rate Meter, PSTH).
-ViewClassNode<Neuvane::PSTHView> psthViewClass(nullptr);
-ViewClassNode<Neuvane::RateMeterView> rateMeterViewClass(nullptr);
-ViewClassNode<Neuvane::AmplitudeHistogramView> amplitudeViewClass(nullptr);
-ViewClassNode<Neuvane::InterSpikeIntervalView> intervalViewClass(nullptr);
-ViewClassNode<Neuvane::DiscriminatorViewEx> discriminatorViewClass(u"Neuvanee Discriminator View");
-ViewClassNode<Neuvane::CrossCorrelationView> crossCorrelationViewClass(nullptr);
-ViewClassNode<Neuvane::AutoCorrelationView> autoCorrelationViewClass(nullptr);
+  // Made with no reference and held for this call only: the factory keeps the one that stays.
+  const ComPtr<Class> made(new Class(ModuleObject(), &kViewCategory, 1, displayName));
+  return factory->RegisterClassObject(static_cast<IDocViewClass*>(made.Get()));
+}
 
 }  // namespace
+
+HRESULT RegisterViewClasses(IZEBObjectFactory* factory) {
+  if (!factory) return E_FAIL;
+  // An array's elements are made in order: each view is registered before the next is made.
+  const HRESULT answers[] = {
+      RegisterViewClass<Neuvane::AutoCorrelationView>(factory, nullptr),
+      RegisterViewClass<Neuvane::CrossCorrelationView>(factory, nullptr),
+      RegisterViewClass<Neuvane::DiscriminatorViewEx>(factory, u"Neuvanee Discriminator View"),
+      RegisterViewClass<Neuvane::InterSpikeIntervalView>(factory, nullptr),
+      RegisterViewClass<Neuvane::AmplitudeHistogramView>(factory, nullptr),
+      RegisterViewClass<Neuvane::RateMeterView>(factory, nullptr),
+      RegisterViewClass<Neuvane::PSTHView>(factory, nullptr),
+  };
+  for (const HRESULT answer : answers)
+    if (FAILED(answer)) return E_FAIL;
+  return S_OK;
+}

@@ -21,11 +21,14 @@ struct IUnitTest : IUnknown {
   virtual HRESULT GetTimeLimit(uint32_t index, double* out) = 0;           // 9
 };
 
-// IUnitTestRegistry: the host's registry of test objects; the framework's class object
-// (CLSID_ZEBFrameWork) answers it. A module registers its test objects while it registers
-// its class objects.
+// The class id under which the host registers its unit-test registry, beside the framework.
+inline constexpr CLSID CLSID_UnitTestRegistry = MakeGuid("{E116149C-B118-4599-B6B2-C66DD6BEA7E5}");
+
+// IUnitTestRegistry: the host's registry of test objects, the class object of
+// CLSID_UnitTestRegistry. A module registers its test objects while it registers its class
+// objects.
 struct IUnitTestRegistry : IUnknown {
-  static constexpr IID kIid = MakeGuid("{8E0A3C61-2D4F-4B7A-9C15-6F1E2B3D4A70}");
+  static constexpr IID kIid = MakeGuid("{500FCAA6-ED64-454F-A41B-6AA43047823B}");
   using Base = IUnknown;
   // Keeps one reference to the test object; S_FALSE when it is registered already.
   virtual HRESULT RegisterUnitTest(IUnitTest* test) = 0;                   // 3

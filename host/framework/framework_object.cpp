@@ -49,8 +49,6 @@ HRESULT Framework::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IMsgIdService*>(this);
   } else if (iid == IMessageFactory::kIid) {
     *out = static_cast<IMessageFactory*>(this);
-  } else if (iid == IUnitTestRegistry::kIid) {
-    *out = static_cast<IUnitTestRegistry*>(this);
   } else {
     *out = nullptr;
     return E_NOINTERFACE;
@@ -140,8 +138,6 @@ HRESULT Framework::RegisterClassObject(IZEBClassObject* classObject) {
     return E_OUTOFMEMORY;
   }
 }
-
-HRESULT Framework::RegisterUnitTest(IUnitTest* test) { return zeb::RegisterUnitTest(test); }
 
 std::vector<ComPtr<IZEBClassObject>> Framework::TakeUnconnectedClasses() {
   std::lock_guard lock(mutex_);

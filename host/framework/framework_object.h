@@ -19,7 +19,6 @@
 #include "host/framework/host_message.h"
 #include "host/framework/view_class_helper.h"
 #include "host/framework/zeb_registry.h"
-#include "sdk/unit_test_interface.h"
 
 namespace zeb {
 
@@ -27,8 +26,7 @@ class Framework final : public IZEBObjectFactory,
                         public IMessageRouter,
                         public IObserverRegistry,
                         public IMsgIdService,
-                        public IMessageFactory,
-                        public IUnitTestRegistry {
+                        public IMessageFactory {
  public:
   // Class numbers handed out for GUIDs; the fixed framework families start at 0x8000.
   static constexpr uint32_t kFirstClassNumber = 0x0100;
@@ -75,9 +73,6 @@ class Framework final : public IZEBObjectFactory,
   // IMessageFactory
   HRESULT RegisterMessageClass(uint32_t reserved,
                                IMsgIdMessageClassObject* messageClass) override;
-
-  // IUnitTestRegistry: zeb::RegisterUnitTest.
-  HRESULT RegisterUnitTest(IUnitTest* test) override;
 
   // TakeUnconnectedClasses(): the class objects not handed out by this call before, in
   // registration order; each is connected to the host once.

@@ -1,6 +1,7 @@
 #include "host/framework/unit_test_registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -61,7 +62,34 @@ std::vector<Entry> Collect(const std::vector<ComPtr<IUnitTest>>& objects) {
   return entries;
 }
 
+// The registry's class object: one per process, never deleted (modules keep it without a
+// reference).
+class RegistryObject final : public IUnitTestRegistry {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    if (iid != IUnknown::kIid && iid != IUnitTestRegistry::kIid) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IUnitTestRegistry*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override { return --refs_; }
+  HRESULT RegisterUnitTest(IUnitTest* test) override { return zeb::RegisterUnitTest(test); }
+
+ private:
+  std::atomic<ULONG> refs_{0};
+};
+
 }  // namespace
+
+IUnitTestRegistry* UnitTestRegistryObject() {
+  static RegistryObject object;
+  return &object;
+}
 
 HRESULT RegisterUnitTest(IUnitTest* test) {
   if (!test) return E_POINTER;

@@ -1,5 +1,6 @@
-// The host's unit-test registry and runner: modules register their test objects at load;
-// the runner lists their tests and runs them one by one, collecting each outcome.
+// The host's unit-test registry and runner: modules register their test objects at load,
+// through the registry's class object (CLSID_UnitTestRegistry); the runner lists their tests
+// and runs them one by one, collecting each outcome.
 #pragma once
 
 #include <string>
@@ -9,6 +10,11 @@
 #include "sdk/unit_test_interface.h"
 
 namespace zeb {
+
+// UnitTestRegistryObject(): the registry's class object, whose slot 3 is RegisterUnitTest;
+// without a reference, it lives as long as the library. The host registers it under
+// CLSID_UnitTestRegistry beside the framework's class object.
+ZEB_API IUnitTestRegistry* UnitTestRegistryObject();
 
 // RegisterUnitTest(): keeps one reference to the test object. S_FALSE when that object is
 // registered already (it is kept once), E_POINTER for null.

@@ -15,6 +15,8 @@ void ExitProcess(UINT exitCode) {
   platform::DefaultProcessExit(exitCode);
 }
 
+BOOL DisableThreadLibraryCalls(HMODULE /*module*/) { return TRUE; }
+
 namespace platform {
 
 ProcessExitHandler SetProcessExitHandler(ProcessExitHandler handler) {

@@ -1,5 +1,6 @@
-// Ending the process as ExitProcess does, through one handler that tests can replace to watch
-// a fatal path without dying. The framework loader ends the host this way.
+// The process and its libraries: ending the process as ExitProcess does, through one handler
+// that tests can replace to watch a fatal path without dying (the framework loader ends the
+// host this way), and the thread notifications a library can turn off.
 #pragma once
 
 #include "platform/com/win_types.h"
@@ -8,6 +9,10 @@
 // replaced handler returns, the process ends with the code all the same (a handler that
 // must get control back throws instead).
 [[noreturn]] void ExitProcess(UINT exitCode);
+
+// DisableThreadLibraryCalls(): TRUE. The host gives libraries no thread notifications, so
+// there is nothing to turn off.
+BOOL DisableThreadLibraryCalls(HMODULE module);
 
 namespace platform {
 

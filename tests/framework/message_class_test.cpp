@@ -108,7 +108,7 @@ TEST_F(MessageClass, TheListHoldsTheNewestFirstAndIsHandedToTheMessageFactory) {
   EXPECT_EQ(nodes[1]->GetClassObject(), &analyzeClass);
   EXPECT_EQ(nodes[2]->GetClassObject(), &clearClass);
 
-  RegisterMessageClassObjects();
+  EXPECT_TRUE(RegisterMessageClassObjects());
   EXPECT_EQ(fake_->registeredMessageClasses,
             (std::vector<IMsgIdMessageClassObject*>{&fixedClass, &analyzeClass, &clearClass}));
 }

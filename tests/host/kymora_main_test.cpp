@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <locale>
@@ -74,6 +75,51 @@ TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
   EXPECT_EQ(found, placed);
   for (const char* file : {"/spikes.nex", "/demo.kymo"})
     EXPECT_TRUE(std::filesystem::is_regular_file(out + file)) << file;
+}
+
+TEST(KymoraClasses, ListsEverythingTheModuleRegisteredInOrder) {
+  const ProgramRun run = RunKymora("classes");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // A fresh process gives class numbers from 0x0100 in the order families are first asked
+  // for: the host's three, then the module's as it registers.
+  std::string expected =
+      "Registered class objects, in registration order: 99\n"
+      "  0x01000009  Axis factory  no category\n"
+      "  0x01000010  Progress display  no category\n"
+      "  0x01010001  Calculation  no category\n"
+      "  0x01010000  Channel Calculation  no category\n"
+      "  0x01000011  Calculation Framework  no category\n"
+      "  0x01020000  Calculation Source  no category\n";
+  // The data-pad functions, 79 first: their type ids count two per function.
+  for (int function = 79; function >= 0; --function) {
+    char line[96];
+    std::snprintf(line, sizeof line,
+                  "  0x0103%04X  Data Pad Name  {08CDA760-E581-11D3-80EC-00A0C9E26433}\n",
+                  2 * function);
+    expected += line;
+  }
+  expected +=
+      "  0x01040001  NeuvaneSettings  {E058F3B0-DCE3-11D3-80E8-00A0C9E26433}\n"
+      "  0x01040000  Neuvane  {5388E470-F2ED-11D2-809C-00A0C9E26433}\n"
+      "  0x01050000  Unit Selector  {8FC37F03-9357-11D4-8112-00A0C9E26433}\n"
+      "  0x01060000  SpikeDet  {8FC37F03-9357-11D4-8112-00A0C9E26433}\n"
+      "  0x01070000  Neuvane View Document  {D6F52E84-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x01080001  Autocorrelation Histogram View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x01090001  Cross-correlation Histogram View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x010A0001  Neuvanee Discriminator View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x010B0001  Interspike Interval Histogram View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x010C0001  Amplitude Histogram View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x010D0001  Rate Meter View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x010E0001  Peristimulus Time Histogram View  {D6F52E80-B34D-11D3-80C7-005004AD3C53}\n"
+      "  0x010F0000  TqStimEventDrawClass  no category\n"
+      // Message ids of the analysis document's family; they live apart from type ids.
+      "Message classes, in registration order: 2\n"
+      "  0x01070001  NV_Analyze\n"
+      "  0x01070000  NV_ClearAnalysis\n"
+      "Unit tests, in registration order: 1\n"
+      "  Neuvane_General::Sample  by The Neuvane developers  limit 60 s\n";
+  EXPECT_EQ(run.out, expected);
 }
 
 // The times runs took vary: "#.### s" stands for any.
@@ -273,7 +319,7 @@ TEST(KymoraDetect, RefusesBadInputWithOneLine) {
       {"", 2, "kymora: A subcommand is required (see kymora --help)"},
       {"detetc --channel 1", 2,
        "kymora: unknown subcommand \"detetc\" (the subcommands are analyze, open, sample, demo, "
-       "selftest and detect; see kymora --help)"},
+       "classes, selftest and detect; see kymora --help)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.arguments);
@@ -318,7 +364,7 @@ TEST(KymoraOutput, AFullStandardOutputIsAFailure) {
   host_test::TempFolder folder;
   const std::string demo = folder.Path("demo");
   const std::string kCases[] = {"detect --channel 1", "demo --out '" + demo + "'", "--version",
-                                "detect --help"};
+                                "classes", "detect --help"};
   for (const std::string& arguments : kCases) {
     SCOPED_TRACE(arguments);
     const ProgramRun run = RunKymora(arguments, "", "/dev/full");

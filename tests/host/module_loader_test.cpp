@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/framework/unit_test_registry.h"
 #include "host/framework/zeb_registry.h"
 #include "platform/com/class_registry.h"
 #include "platform/com/library.h"
@@ -25,6 +26,14 @@ bool FrameworkIsRegistered() {
   ComPtr<IUnknown> object;
   return SUCCEEDED(CoGetClassObject(CLSID_ZEBFrameWork, CLSCTX_ALL, nullptr, IUnknown::kIid,
                                     object.OutVoid()));
+}
+
+// The unit-test registry registered under its class, or null.
+ComPtr<IUnitTestRegistry> RegisteredUnitTestRegistry() {
+  ComPtr<IUnitTestRegistry> registry;
+  CoGetClassObject(CLSID_UnitTestRegistry, CLSCTX_ALL, nullptr, IUnitTestRegistry::kIid,
+                   registry.OutVoid());
+  return registry;
 }
 
 TEST(ModuleLoader, RegistersTheModulesClassObjectsNewestFirstAndUnloadsCleanly) {
@@ -63,6 +72,7 @@ TEST(ModuleLoader, RegistersTheModulesClassObjectsNewestFirstAndUnloadsCleanly) 
               S_OK);
     EXPECT_EQ(registered.Get(), zeb::FrameworkClassObject());
     registered.Reset();
+    EXPECT_EQ(RegisteredUnitTestRegistry().Get(), zeb::UnitTestRegistryObject());
     EXPECT_TRUE(platform::MessageBoxRecords().empty());
 
     loader.Shutdown();
@@ -70,6 +80,7 @@ TEST(ModuleLoader, RegistersTheModulesClassObjectsNewestFirstAndUnloadsCleanly) 
     EXPECT_TRUE(zeb::RegisteredClassObjects().empty());
     EXPECT_EQ(GetModuleHandleW(u"libneuvane_test_module.so"), nullptr);
     EXPECT_FALSE(FrameworkIsRegistered());
+    EXPECT_FALSE(RegisteredUnitTestRegistry());
   }
   EXPECT_FALSE(FrameworkIsRegistered());
 }

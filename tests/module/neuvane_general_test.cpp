@@ -1,11 +1,12 @@
 // The module's unit test (module/neuvane_general.h): its one sample test as the host's
-// registry lists and runs it, registered through the framework's unit-test registry.
+// registry lists and runs it, registered through the host's unit-test registry.
 #include "module/neuvane_general.h"
 
 #include <gtest/gtest.h>
 
 #include "host/framework/unit_test_registry.h"
-#include "tests/analysis/spike_doc_fixture.h"
+#include "framework/framework_access.h"
+#include "platform/com/class_registry.h"
 
 namespace {
 
@@ -49,10 +50,19 @@ TEST(NeuvaneGeneral, ListsItsSampleOnceAndPassesIt) {
   EXPECT_EQ(none, nullptr);
 }
 
-TEST(NeuvaneGeneral, IsRegisteredWithTheFrameworksRegistry) {
-  neuvane_test::RegisterModuleClasses();
+TEST(NeuvaneGeneral, IsRegisteredWithTheHostsRegistry) {
+  // Found under the registry's own class, as the host registers it beside the framework.
+  DWORD cookie = 0;
+  ASSERT_EQ(CoRegisterClassObject(CLSID_UnitTestRegistry, zeb::UnitTestRegistryObject(),
+                                  CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie),
+            S_OK);
+  IUnitTestRegistry* registry = UnitTestRegistry();
+  CoRevokeClassObject(cookie);
+  ASSERT_EQ(registry, zeb::UnitTestRegistryObject());
+  EXPECT_EQ(RegisterUnitTests(nullptr), E_POINTER);
+
   zeb::DropUnitTests();
-  ASSERT_EQ(RegisterUnitTests(), S_OK);
+  ASSERT_EQ(RegisterUnitTests(registry), S_OK);
   const std::vector<zeb::UnitTestOutcome> outcomes = zeb::RunUnitTests();
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].name, u"Neuvane_General::Sample");

@@ -39,11 +39,8 @@ extern "C" {
 __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE, DWORD, void*) { return TRUE; }
 
 __attribute__((visibility("default"))) HRESULT DllRegisterClassObjects(IUnknown*) {
-  IZEBObjectFactory* factory = FrameworkFactory();
-  ComPtr<IUnitTestRegistry> registry;
-  if (!factory ||
-      FAILED(factory->QueryInterface(IUnitTestRegistry::kIid, registry.OutVoid())) || !registry)
-    return E_FAIL;
+  IUnitTestRegistry* registry = UnitTestRegistry();
+  if (!registry) return E_FAIL;
   const ComPtr<IUnitTest> test = ComPtr<IUnitTest>::Adopt(FailingUnitTest::Create());
   return registry->RegisterUnitTest(test.Get());
 }
