@@ -25,6 +25,7 @@
 
 #include "host/cli/analysis_commands.h"
 #include "host/cli/command_line.h"
+#include "host/cli/demo_command.h"
 #include "host/cli/module_session.h"
 #include "host/cli/selftest_command.h"
 #include "host/cli/unit_channel.h"
