@@ -1,9 +1,9 @@
 // The steps the analysing subcommands are made of: an analysis started (settings, Analyze,
 // units), a saved document reopened with its analysis restored, and what an analysis leaves:
 // spikes.csv and summary.txt, a unit channel, the NEX export, the saved document, the views as
-// files and the data pad. `analyze`, `open` and `sample` take them together through WriteResults; `demo`
-// takes them one by one. Each step tells on the standard error what it wrote and throws with
-// one line when it fails.
+// files and the data pad. `analyze`, `open` and `sample` take them together through
+// WriteResults; `demo` takes them one by one. Each step tells on the standard error what it
+// wrote and throws with one line when it fails.
 //
 //   std::unique_ptr<AnalysisSession> session = StartAnalysis(std::move(recording), choice, ...);
 //   const TablesWritten tables = WriteTables(*session, choice.channel, name, "out");
