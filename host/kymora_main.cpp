@@ -1,11 +1,12 @@
 // kymora: the host program. `kymora analyze` analyses a recording through the Neuvane
 // module's analysis document, worked through its commands as a person would; `open` reopens a
-// saved analysis, `sample` analyses while a sampling run replays a recording, and `demo` runs
-// analyze on the built-in synthetic recording. `kymora classes` lists what the module
-// registered, `kymora selftest` runs its unit tests; `kymora detect` finds spikes through the module's detector alone. Results go to the standard
-// output and into files, status lines and errors to the standard error; the exit code is 0
-// when done, 1 when the work failed (bad data, output that cannot be written, a failed unit
-// test, Ctrl-C) and 2 for bad usage.
+// saved analysis, `sample` analyses while a sampling run replays a recording, and `demo`
+// drives the whole module on the built-in synthetic recording. `kymora classes` lists what the
+// module registered, `kymora selftest` runs its unit tests; `kymora detect` finds spikes
+// through the module's detector alone. Results go to the standard output and into files,
+// status lines and errors to the standard error; the exit code is 0 when done, 1 when the work
+// failed (bad data, output that cannot be written, a failed unit test, Ctrl-C) and 2 for bad
+// usage.
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <charconv>
@@ -26,6 +27,7 @@
 #include "host/cli/analysis_commands.h"
 #include "host/cli/classes_command.h"
 #include "host/cli/command_line.h"
+#include "host/cli/demo_command.h"
 #include "host/cli/module_session.h"
 #include "host/cli/selftest_command.h"
 #include "host/cli/unit_channel.h"
@@ -278,10 +280,13 @@ int main(int argc, char** argv) {
   std::string outFolder = "kymora-demo";
   CLI::App* demo = app.add_subcommand(
       "demo",
-      "List the class objects registered, then analyze the built-in synthetic recording (three "
-      "units over noise on channel 1, a stimulus on channel 2) into a folder, with spikes.nex "
-      "(Export to NeuroExplorer) and demo.kymo (the saved document) beside spikes.csv and "
-      "summary.txt");
+      "Drive the whole module on the built-in synthetic recording (three units over noise on "
+      "channel 1, a stimulus on channel 2) into a folder: analyze with a template unit of spike "
+      "1 (spikes.csv, summary.txt), the seven views as pictures (views/), the data pad "
+      "(datapad.tsv), Export to NeuroExplorer (spikes.nex), the unit's channel as CSV and EDF "
+      "(unit-channel.csv, unit-channel.edf), the saved document (demo.kymo) reopened and "
+      "checked to give the same spikes (reopened/), and the module's unit tests; a line per "
+      "step on the standard output, exit code 1 at the first step that fails");
   demo->add_option("--module", moduleName, moduleHelp)->capture_default_str();
   demo->add_option("--out", outFolder, "Folder for the files (made when missing)")
       ->type_name("DIR")

@@ -22,6 +22,10 @@ std::string Seconds(double seconds, const char* format) {
   return text;
 }
 
+bool Overran(const zeb::UnitTestOutcome& outcome) {
+  return HasLimit(outcome.timeLimit) && outcome.seconds > outcome.timeLimit;
+}
+
 std::string LimitText(double limit) {
   return HasLimit(limit) ? "limit " + Seconds(limit, "%g s") : std::string("no limit");
 }
@@ -38,13 +42,14 @@ std::string SelftestListing(const std::vector<zeb::UnitTestInfo>& listed) {
   return text;
 }
 
+bool Passed(const zeb::UnitTestOutcome& outcome) { return outcome.passed && !Overran(outcome); }
+
 std::string SelftestOutcomes(const std::vector<zeb::UnitTestOutcome>& outcomes, bool* failed) {
   std::string text;
   size_t passed = 0;
   for (const zeb::UnitTestOutcome& outcome : outcomes) {
-    // A test that ran longer than it may fails, whatever it answered.
-    const bool overran = HasLimit(outcome.timeLimit) && outcome.seconds > outcome.timeLimit;
-    const bool ok = outcome.passed && !overran;
+    const bool overran = Overran(outcome);
+    const bool ok = Passed(outcome);
     passed += ok ? 1 : 0;
     text += Utf8(outcome.name) + "  " + (ok ? "passed" : "FAILED") + "  " +
             Seconds(outcome.seconds, "%.3f s") +

@@ -15,6 +15,9 @@ int RunSelftest(const std::string& filter, const std::string& moduleName);
 
 // SelftestListing(): the tests as listed before they run: name, author and time limit.
 std::string SelftestListing(const std::vector<zeb::UnitTestInfo>& listed);
+// Passed(): whether the test passed within its limit; a test that ran longer than it may
+// fails, whatever it answered.
+bool Passed(const zeb::UnitTestOutcome& outcome);
 // SelftestOutcomes(): a line per outcome with its time against its limit, then the counts;
 // *failed tells whether a test failed or overran its limit.
 std::string SelftestOutcomes(const std::vector<zeb::UnitTestOutcome>& outcomes, bool* failed);

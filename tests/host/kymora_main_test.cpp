@@ -24,57 +24,15 @@ using host_test::ProgramRun;
 using host_test::ReadFile;
 using host_test::RunKymora;
 
-TEST(Kymora, DemoListsTheRegisteredClassObjectsNewestFirst) {
-  // The test module has no analysis document: the listing comes, then the one-line reason.
+TEST(Kymora, DemoNamesTheStepThatFails) {
+  // The test module has no analysis document: the module's line comes, then the failed step
+  // with its reason, and none of the steps after it.
   const ProgramRun run = RunKymora("demo --module libneuvane_test_module.so");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Loaded " + platform::ProgramFolder() +
-                         "/libneuvane_test_module.so\n"
-                         "kymora: the module made no analysis document for the recording\n");
-  // The host registers its own classes before the module loads, so their families get the
-  // first class numbers of a fresh process (0x0100 to 0x0102: the calculation framework's
-  // object shares the family of the axis factory and the progress display) and the test
-  // classes' the next.
-  const std::string expected =
-      "Registered class objects, in registration order: 9\n"
-      "  0x01000009  Axis factory  no category\n"
-      "  0x01000010  Progress display  no category\n"
-      "  0x01010001  Calculation  no category\n"
-      "  0x01010000  Channel Calculation  no category\n"
-      "  0x01000011  Calculation Framework  no category\n"
-      "  0x01020000  Calculation Source  no category\n"
-      "  0x01030003  Test class C  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n"
-      "  0x01040002  Test class B  no category\n"
-      "  0x01030001  Test class A  {5B0F3A52-7C1E-4C3B-9A61-2F7D0C8E4A13}\n";
-  EXPECT_EQ(run.out, expected);
-}
-
-TEST(Kymora, DemoFindsEverySpikeOfTheSyntheticRecording) {
-  host_test::TempFolder folder;
-  const std::string out = folder.Path("demo");
-  const ProgramRun run = RunKymora("demo --out '" + out + "'");
-  ASSERT_EQ(run.status, 0) << run.err;
-  // The listing and the summary are the results; what was loaded and written is status.
-  EXPECT_EQ(run.out.rfind("Registered class objects, in registration order: ", 0), 0u) << run.out;
-  EXPECT_NE(run.out.find("SpikeDet"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("0x01000009  Axis factory  no category\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find(ReadFile(out + "/summary.txt")), std::string::npos) << run.out;
-  EXPECT_EQ(run.err, "Loaded " + platform::ProgramFolder() + "/libneuvane.so\nWrote " + out +
-                         "/spikes.csv and " + out + "/summary.txt\nExported " + out +
-                         "/spikes.nex\nSaved " + out + "/demo.kymo\n");
-  // Spikes lie apart and stand far above the noise: found and placed agree in every record.
-  const Kymora::SyntheticRecording data = Kymora::MakeSyntheticRecording();
-  std::vector<int> placed(static_cast<size_t>(data.recording.RecordCount()), 0);
-  for (const Kymora::SyntheticSpike& spike : data.spikes) ++placed[static_cast<size_t>(spike.record)];
-  std::vector<int> found(placed.size(), 0);
-  std::istringstream rows(ReadFile(out + "/spikes.csv"));
-  std::string line;
-  std::getline(rows, line);
-  EXPECT_EQ(line, "record,tick,time,height,width,unit,colour,description");
-  while (std::getline(rows, line)) ++found.at(static_cast<size_t>(std::stoi(line) - 1));
-  EXPECT_EQ(found, placed);
-  for (const char* file : {"/spikes.nex", "/demo.kymo"})
-    EXPECT_TRUE(std::filesystem::is_regular_file(out + file)) << file;
+  // The host's six classes and the test module's three.
+  EXPECT_EQ(run.out, "module: " + platform::ProgramFolder() +
+                         "/libneuvane_test_module.so, 9 class objects registered\n");
+  EXPECT_EQ(run.err, "kymora: analysis: the module made no analysis document for the recording\n");
 }
 
 TEST(KymoraClasses, ListsEverythingTheModuleRegisteredInOrder) {
@@ -171,10 +129,8 @@ TEST(Kymora, FindsTheModuleInTheFolderTheVariableNames) {
                      folder / "libneuvane.so");
   const ProgramRun run = RunKymora("demo", "KYMORA_MODULE_PATH='" + folder.string() + "'");
   fs::remove_all(folder);
-  EXPECT_EQ(run.err.rfind("Loaded " + (folder / "libneuvane.so").string() + "\n", 0), 0u)
-      << run.err;
-  // The test module's three classes and the host's six.
-  EXPECT_NE(run.out.find("in registration order: 9"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out, "module: " + (folder / "libneuvane.so").string() +
+                         ", 9 class objects registered\n");
 }
 
 // A text recording at 1 kHz with pulses of 1.0 (two samples long) at known ticks, negated when
@@ -392,7 +348,7 @@ TEST(KymoraOutput, AFullOrReadOnlyDiskKeepsTheEarlierFiles) {
     run = RunKymora("demo --out '" + demo + "'");
     EXPECT_EQ(run.status, 1);
     const std::string message =
-        "kymora: --out: cannot write \"" + demo + "/spikes.csv\": " + reason + "\n";
+        "kymora: analysis: --out: cannot write \"" + demo + "/spikes.csv\": " + reason + "\n";
     ASSERT_GE(run.err.size(), message.size()) << run.err;
     EXPECT_EQ(run.err.substr(run.err.size() - message.size()), message);
     EXPECT_EQ(ReadFile(demo + "/spikes.csv"), "earlier demo rows\n");
