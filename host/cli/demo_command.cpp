@@ -94,8 +94,9 @@ int Demo(const std::string& out, const std::string& moduleName) {
          session = StartAnalysis(std::move(recording), choice, name, {unit});
          tables = WriteTables(*session, choice.channel, name, out);
          return std::to_string(tables.spikes) + " spikes in " + std::to_string(records) +
-                " records, " + std::to_string(tables.assigned) + " of them in unit " +
-                std::to_string(kUnit) + " (a template of spike " +
+                " records, " + std::to_string(tables.assigned) + " of them in Unit " +
+                std::to_string(kUnit + 1) + " (id " + std::to_string(kUnit) +
+                ", a template of spike " +
                 std::to_string(kTemplateSpike) + ") -> " + In(out, "spikes.csv") + ", " +
                 In(out, "summary.txt");
        }},

@@ -97,7 +97,7 @@ TEST(KymoraDemo, DrivesTheWholeModuleAndLeavesNothingBehind) {
       std::regex("module: " + platform::ProgramFolder() + "/libneuvane\\.so, " + number +
                  " class objects registered"),
       std::regex("analysis: " + number + " spikes in 3 records, " + number +
-                 " of them in unit 0 \\(a template of spike 1\\) -> " + out +
+                 " of them in Unit 1 \\(id 0, a template of spike 1\\) -> " + out +
                  "/spikes\\.csv, " + out + "/summary\\.txt"),
       std::regex("views: 7 written to " + out + "/views \\(" + number + " files\\)"),
       std::regex("data pad: 80 functions -> " + out + "/datapad\\.tsv"),
