@@ -95,7 +95,8 @@ bool ReportModuleVersion(IHostApplication* application, const ModuleVersionInfo*
     if (FAILED(application->GetVersionReportState(0, &first, &second)) || first != 0) {
       return false;
     }
-    if (version && (version->fileVersionLs >> 16) >= 1024) return false;
+    // The build number is the version's fourth number, the low half of its second word.
+    if (version && (version->fileVersionLs & 0xFFFF) >= 1024) return false;
     const QMK::String versionText =
         version && !version->fileVersion.IsEmpty() ? version->fileVersion : QMK::String(u"N/A");
     const QMK::String description =

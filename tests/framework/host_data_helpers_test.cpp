@@ -66,7 +66,8 @@ ModuleVersionInfo Version(const char16_t* text, uint32_t build = 12,
                           const char16_t* description = u"Neuvane") {
   ModuleVersionInfo version;
   version.fileVersionMs = 1 << 16;
-  version.fileVersionLs = build << 16;
+  // The build is the fourth number; a large third one must not count.
+  version.fileVersionLs = 2000u << 16 | build;
   version.fileVersion = text;
   version.description = description;
   return version;
