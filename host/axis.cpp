@@ -31,6 +31,9 @@ int ScreenDpi() {
   return dpi;
 }
 
+// The length an axis without a layout is measured at, in screen pixels.
+constexpr int kUnlaidAxisLength = 300;
+
 AxisMetrics MetricsAt(int dpi) {
   AxisMetrics metrics;
   metrics.dpi = dpi;
@@ -243,11 +246,16 @@ HRESULT HostAxis::MeasureMargin(int32_t mode, HDC dc, int32_t, int32_t* out) {
       margin =
           int64_t{metrics.tickLength} + metrics.gap + metrics.textHeight + metrics.gap + titleSpace;
     } else {
-      // The labels' widths depend on the ticks, placed here for this resolution.
+      // The labels' widths depend on the ticks, placed here for this resolution. An axis
+      // measured before its first layout has no length, where no tick fits: its labels are
+      // those of a usual height, so that the first layout leaves room for them.
+      const RECT laidOut = rect_;
+      if (Length() == 0) rect_.bottom = rect_.top + MulDiv(kUnlaidAxisLength, dpi, kScreenDpi);
       Invalidate();
       int widest = 0;
       for (const AxisTickMark& mark : TicksFor(dc, metrics).marks)
         widest = std::max<int>(widest, TextSizeOf(dc, mark.label).cx);
+      rect_ = laidOut;
       Invalidate();
       margin = int64_t{metrics.tickLength} + metrics.gap + widest + metrics.gap + titleSpace;
     }

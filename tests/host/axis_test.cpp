@@ -345,6 +345,20 @@ TEST(HostAxis, ClonesAreIndependentAndHaveNoObservers) {
   EXPECT_EQ(Host(axis)->ObserverCount(), 0u);
 }
 
+TEST(HostAxis, AVerticalAxisMeasuredBeforeItsLayoutLeavesRoomForItsLabels) {
+  // Panes measure their margins when their window is made, before the axis has a length.
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  ComPtr<IAxis> laidOut = AxisOver(kRangeAxisStyle, -1000, 1000, kYRect);
+  ComPtr<IAxis> unlaid = AxisOver(kRangeAxisStyle, -1000, 1000, RECT{0, 0, 0, 0});
+  int32_t expected = 0;
+  int32_t measured = 0;
+  ASSERT_EQ(laidOut->MeasureMargin(kAxisMarginScreen, screen, 0, &expected), S_OK);
+  ASSERT_EQ(unlaid->MeasureMargin(kAxisMarginScreen, screen, 0, &measured), S_OK);
+  EXPECT_GE(measured, expected);
+  EXPECT_EQ(PixelTransformOf(unlaid.Get()).scale, 0.0) << "the measure keeps the axis unlaid";
+  DeleteDC(screen);
+}
+
 TEST(HostAxis, APrinterGetsAWiderMarginThanTheScreen) {
   HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   HDC printer = CreateDCW(u"Printer", u"Printer", nullptr, nullptr);
