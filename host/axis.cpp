@@ -33,6 +33,8 @@ int ScreenDpi() {
 
 // The length an axis without a layout is measured at, in screen pixels.
 constexpr int kUnlaidAxisLength = 300;
+// The label a vertical screen axis always has room for.
+constexpr char16_t kScreenLabelRoom[] = u"00000";
 
 AxisMetrics MetricsAt(int dpi) {
   AxisMetrics metrics;
@@ -257,6 +259,10 @@ HRESULT HostAxis::MeasureMargin(int32_t mode, HDC dc, int32_t, int32_t* out) {
         widest = std::max<int>(widest, TextSizeOf(dc, mark.label).cx);
       rect_ = laidOut;
       Invalidate();
+      // On screen the range follows the data after this measure (a histogram's counts grow
+      // from 0..1): room for labels of five characters, such as "-0.25" or "12000".
+      if (mode == kAxisMarginScreen)
+        widest = std::max<int>(widest, TextSizeOf(dc, std::u16string(kScreenLabelRoom)).cx);
       margin = int64_t{metrics.tickLength} + metrics.gap + widest + metrics.gap + titleSpace;
     }
   } catch (const std::bad_alloc&) {
