@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/child_data_container.h"
+#include "host/class_object_answers.h"
 #include "host/strings/host_string.h"
 #include "platform/com/codepage.h"
 
@@ -14,24 +15,6 @@ namespace {
 
 // Values are computed this many ticks at a time.
 constexpr size_t kBlockTicks = 65536;
-
-HRESULT AnswerName(BSTR* out, const char16_t* name) {
-  if (!out) return E_POINTER;
-  SysFreeString(*out);
-  *out = SysAllocString(name);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
-HRESULT AnswerString(IQMKString** out, const char16_t* text) {
-  if (!out) return E_POINTER;
-  try {
-    *out = MakeString(text);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    *out = nullptr;
-    return E_OUTOFMEMORY;
-  }
-}
 
 HRESULT AnswerInt(int32_t* out, int32_t value) {
   if (!out) return E_POINTER;
@@ -47,22 +30,11 @@ uint32_t FamilyTypeId(IMsgIdService* ids, const GUID& family, uint16_t index) {
 
 // The class object of framework objects: a class factory whose objects may be aggregated.
 class CalcFrameworkClass final
-    : public platform::ComObject<CalcFrameworkClass, IZEBClassObject, IClassFactory> {
+    : public UncategorisedClass<
+          platform::ComObject<CalcFrameworkClass, IZEBClassObject, IClassFactory>> {
  public:
-  explicit CalcFrameworkClass(uint32_t typeId) : typeId_(typeId) {}
-
-  HRESULT GetTypeId(uint32_t* out) override {
-    if (!out) return E_POINTER;
-    *out = typeId_;
-    return S_OK;
-  }
-  HRESULT GetCategory(const GUID** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return S_OK;
-  }
-  HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Calculation Framework"); }
-  HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+  explicit CalcFrameworkClass(uint32_t typeId)
+      : UncategorisedClass(typeId, u"Calculation Framework") {}
 
   // CreateInstance(): aggregated, only the non-delegating IUnknown may be asked for.
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
@@ -82,29 +54,14 @@ class CalcFrameworkClass final
     }
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
-
- private:
-  uint32_t typeId_;
 };
 
 // The calculation source factory: makes a source object of a context that answers the
 // host's recording data.
-class CalcSourceFactory final : public platform::ComObject<CalcSourceFactory, ICalcEnumClass2> {
+class CalcSourceFactory final
+    : public UncategorisedClass<platform::ComObject<CalcSourceFactory, ICalcEnumClass2>> {
  public:
-  explicit CalcSourceFactory(uint32_t typeId) : typeId_(typeId) {}
-
-  HRESULT GetTypeId(uint32_t* out) override {
-    if (!out) return E_POINTER;
-    *out = typeId_;
-    return S_OK;
-  }
-  HRESULT GetCategory(const GUID** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    return S_OK;
-  }
-  HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Calculation Source"); }
-  HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+  explicit CalcSourceFactory(uint32_t typeId) : UncategorisedClass(typeId, u"Calculation Source") {}
   HRESULT GetFunctionName(IQMKString** out) override { return AnswerString(out, u"Source"); }
   HRESULT GetDescription(IQMKString** out) override {
     return AnswerString(out, u"The recording a channel calculation is computed on");
@@ -135,9 +92,6 @@ class CalcSourceFactory final : public platform::ComObject<CalcSourceFactory, IC
     if (out) *out = nullptr;
     return CLASS_E_NOAGGREGATION;
   }
-
- private:
-  uint32_t typeId_;
 };
 
 }  // namespace

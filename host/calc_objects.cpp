@@ -3,6 +3,7 @@
 #include <new>
 
 #include "host/channel_objects.h"
+#include "host/class_object_answers.h"
 #include "host/strings/host_string.h"
 
 namespace Kymora {
@@ -11,44 +12,12 @@ namespace {
 constexpr uint16_t kChannelCalculationIndex = 0;
 constexpr uint16_t kCalculationObjectIndex = 1;
 
-HRESULT AnswerCategory(const GUID** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  return S_OK;
-}
-
-HRESULT AnswerString(IQMKString** out, const char16_t* text) {
-  if (!out) return E_POINTER;
-  try {
-    *out = MakeString(text);
-    return S_OK;
-  } catch (const std::bad_alloc&) {
-    *out = nullptr;
-    return E_OUTOFMEMORY;
-  }
-}
-
-HRESULT AnswerName(BSTR* out, const char16_t* name) {
-  if (!out) return E_POINTER;
-  SysFreeString(*out);
-  *out = SysAllocString(name);
-  return *out ? S_OK : E_OUTOFMEMORY;
-}
-
 // The class object of framework calculation objects.
 class CalculationObjectClass final
-    : public platform::ComObject<CalculationObjectClass, IZEBClassObject, IClassFactory> {
+    : public UncategorisedClass<
+          platform::ComObject<CalculationObjectClass, IZEBClassObject, IClassFactory>> {
  public:
-  explicit CalculationObjectClass(uint32_t typeId) : typeId_(typeId) {}
-
-  HRESULT GetTypeId(uint32_t* out) override {
-    if (!out) return E_POINTER;
-    *out = typeId_;
-    return S_OK;
-  }
-  HRESULT GetCategory(const GUID** out) override { return AnswerCategory(out); }
-  HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Calculation"); }
-  HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+  explicit CalculationObjectClass(uint32_t typeId) : UncategorisedClass(typeId, u"Calculation") {}
 
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -56,16 +25,13 @@ class CalculationObjectClass final
     if (outer) return CLASS_E_NOAGGREGATION;
     try {
       ComPtr<IPersistObject> made =
-          ComPtr<IPersistObject>::Adopt(FrameworkCalculation::Create(typeId_));
+          ComPtr<IPersistObject>::Adopt(FrameworkCalculation::Create(TypeId()));
       return made->QueryInterface(iid, out);
     } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
   }
   HRESULT LockServer(BOOL) override { return S_OK; }
-
- private:
-  uint32_t typeId_;
 };
 
 // One channel's calculation: connected to a framework calculation object, it installs the
@@ -98,18 +64,11 @@ class HostChannelCalculation final
 };
 
 class ChannelCalculationClass final
-    : public platform::ComObject<ChannelCalculationClass, IChannelCalculationClass> {
+    : public UncategorisedClass<
+          platform::ComObject<ChannelCalculationClass, IChannelCalculationClass>> {
  public:
-  explicit ChannelCalculationClass(uint32_t typeId) : typeId_(typeId) {}
-
-  HRESULT GetTypeId(uint32_t* out) override {
-    if (!out) return E_POINTER;
-    *out = typeId_;
-    return S_OK;
-  }
-  HRESULT GetCategory(const GUID** out) override { return AnswerCategory(out); }
-  HRESULT GetName(BSTR* out) override { return AnswerName(out, u"Channel Calculation"); }
-  HRESULT IsCategory(const GUID*) override { return S_FALSE; }
+  explicit ChannelCalculationClass(uint32_t typeId)
+      : UncategorisedClass(typeId, u"Channel Calculation") {}
   HRESULT GetNameString(IQMKString** out) override { return AnswerString(out, u"Channel Calculation"); }
   HRESULT GetDescription(IQMKString** out) override {
     return AnswerString(out, u"Installs a framework calculation's text as a channel's expression");
@@ -147,9 +106,6 @@ class ChannelCalculationClass final
       return E_OUTOFMEMORY;
     }
   }
-
- private:
-  uint32_t typeId_;
 };
 
 }  // namespace
