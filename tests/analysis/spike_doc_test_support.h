@@ -97,6 +97,15 @@ class SyntheticAnalysis : public SpikeDocOverHost {
     progress = &FakeProgressClass::Instance();
   }
 
+  // AnalyseWithTwoUnits(): contour units of the synthetic recording's tallest and middle
+  // spikes, as a person draws them, then an analysis.
+  void AnalyseWithTwoUnits() {
+    doc->AddContourUnit({0, 10, 10, 0}, {0.75, 0.75, 2.0, 2.0});
+    doc->AddContourUnit({0, 10, 10, 0}, {0.5, 0.5, 0.75, 0.75});
+    ASSERT_EQ(doc->OnAnalyzeMessage(), S_OK);
+    ASSERT_GT(doc->spikeData->SpikeCount(), 10u);
+  }
+
   const Kymora::Recording& Data() const { return host->TheRecording(); }
   ChannelRef Detector(int32_t channel) const {
     return doc->spikeData->DetectorCalcs().at(channel);

@@ -15,6 +15,7 @@
 #include "platform/com/library.h"
 #include "tests/analysis/spike_doc_test_support.h"
 #include "tests/views/amplitude_view_class.h"
+#include "tests/views/opened_view.h"
 #include "tests/views/spike_train_view_classes.h"
 #include "tests/views/stimulus_views_over_host.h"
 #include "views/analysis_view.h"
@@ -75,10 +76,7 @@ class AnalysedRecording : public neuvane_test::SyntheticAnalysis {
     neuvane_test::RegisterStimulusViewClasses();
     zeb::ForgetKeptSettings();
     host->Engine().AddCalculation(neuvane_test::kStimulusName, neuvane_test::kStimulusExpression);
-    doc->AddContourUnit({0, 10, 10, 0}, {0.75, 0.75, 2.0, 2.0});
-    doc->AddContourUnit({0, 10, 10, 0}, {0.5, 0.5, 0.75, 0.75});
-    ASSERT_EQ(doc->OnAnalyzeMessage(), S_OK);
-    ASSERT_GT(doc->spikeData->SpikeCount(), 10u);
+    AnalyseWithTwoUnits();
   }
   void TearDown() override {
     zeb::CloseViews(document.Get());
@@ -89,10 +87,7 @@ class AnalysedRecording : public neuvane_test::SyntheticAnalysis {
   // Open(): a view of class V through the host; null when it opened none.
   template <class V>
   V* Open() {
-    if (zeb::OpenView(document.Get(), MsgIdClass<V::kViewGuid, 1>::Id()) != S_OK) return nullptr;
-    const std::vector<HWND> frames = zeb::ViewFrames(document.Get());
-    if (frames.empty()) return nullptr;
-    return dynamic_cast<V*>(GetWindowPtr(GetWindow(frames.back(), GW_CHILD)));
+    return neuvane_test::OpenedView<V>(document.Get());
   }
 
   // Pad(): function n's value as the document computes it, with its result.

@@ -28,6 +28,7 @@
 #include "platform/win32/ui_script.h"
 #include "resources/module_dialogs.h"
 #include "tests/analysis/spike_doc_test_support.h"
+#include "tests/views/opened_view.h"
 #include "tests/views/spike_train_view_classes.h"
 #include "views/analysis_view.h"
 #include "views/auto_correlation_histogram.h"
@@ -64,11 +65,7 @@ class SpikeTrainViewsOverHost : public neuvane_test::SyntheticAnalysis {
     zeb::ForgetKeptSettings();
     zeb::ClearRoutedMessages();
     platform::ResetClipboard();
-    // Units of the synthetic recording's tallest and middle spikes, as a person draws them.
-    doc->AddContourUnit({0, 10, 10, 0}, {0.75, 0.75, 2.0, 2.0});
-    doc->AddContourUnit({0, 10, 10, 0}, {0.5, 0.5, 0.75, 0.75});
-    ASSERT_EQ(doc->OnAnalyzeMessage(), S_OK);
-    ASSERT_GT(doc->spikeData->SpikeCount(), 10u);
+    AnalyseWithTwoUnits();
   }
   void TearDown() override {
     zeb::CloseViews(document.Get());
@@ -80,10 +77,7 @@ class SpikeTrainViewsOverHost : public neuvane_test::SyntheticAnalysis {
   // Open(): a view of class V through the host.
   template <class V>
   V* Open() {
-    if (zeb::OpenView(document.Get(), MsgIdClass<V::kViewGuid, 1>::Id()) != S_OK) return nullptr;
-    const std::vector<HWND> frames = zeb::ViewFrames(document.Get());
-    if (frames.empty()) return nullptr;
-    return dynamic_cast<V*>(GetWindowPtr(GetWindow(frames.back(), GW_CHILD)));
+    return neuvane_test::OpenedView<V>(document.Get());
   }
   static void Command(AnalysisView* view, int id) {
     SendMessageW(view->GetHandle(), WM_COMMAND, static_cast<WPARAM>(id), 0);

@@ -22,6 +22,7 @@
 #include "resources/module_dialogs.h"
 #include "resources/view_resources.h"
 #include "tests/analysis/spike_doc_test_support.h"
+#include "tests/views/opened_view.h"
 #include "views/analysis_view.h"
 
 namespace neuvane_test {
@@ -99,10 +100,7 @@ class StimulusViewOverHost : public SyntheticAnalysis {
   // null when the host opened none.
   template <class V>
   V* OpenViewOf(int width = 602, int height = 400) {
-    if (zeb::OpenView(document.Get(), MsgIdClass<V::kViewGuid, 1>::Id()) != S_OK) return nullptr;
-    const std::vector<HWND> frames = zeb::ViewFrames(document.Get());
-    if (frames.empty()) return nullptr;
-    V* opened = dynamic_cast<V*>(GetWindowPtr(GetWindow(frames.back(), GW_CHILD)));
+    V* opened = OpenedView<V>(document.Get());
     if (!opened) return nullptr;
     RECT window{}, client{};
     GetWindowRect(opened->GetHandle(), &window);

@@ -42,9 +42,7 @@ class SpikeTrainViewPictures : public neuvane_test::SyntheticAnalysis {
     folder = std::filesystem::temp_directory_path() /
              ("neuvane_spike_train_pictures_" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
-    doc->AddContourUnit({0, 10, 10, 0}, {0.75, 0.75, 2.0, 2.0});
-    doc->AddContourUnit({0, 10, 10, 0}, {0.5, 0.5, 0.75, 0.75});
-    ASSERT_EQ(doc->OnAnalyzeMessage(), S_OK);
+    AnalyseWithTwoUnits();
   }
   void TearDown() override {
     std::filesystem::remove_all(folder);
