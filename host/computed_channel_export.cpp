@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <numeric>
 
 #include "platform/win32/atomic_file.h"
@@ -91,44 +90,46 @@ int ParseField(const std::string& bytes, size_t at, size_t length) {
 }
 
 // MakeDiscontinuous(): EDFlib writes continuous files only: the header is marked EDF+D and
-// each data record's time-keeping annotation gets its own onset.
+// each data record's time-keeping annotation gets its own onset. The file (the atomic file's
+// temporary one) is patched where it lies, not read whole: an hour's channel is large.
 void MakeDiscontinuous(const std::string& file, const std::string& path,
                        const std::vector<double>& onsets) {
-  std::string bytes;
-  {
-    std::ifstream in(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
   const auto damaged = [&] {
     throw ExportError("cannot write " + Quoted(path) + ": EDFlib wrote an unexpected file");
   };
-  if (bytes.size() < 256 || bytes.compare(192, 5, "EDF+C") != 0) damaged();
-  const int headerBytes = ParseField(bytes, 184, 8);
-  const int records = ParseField(bytes, 236, 8);
-  const int signals = ParseField(bytes, 252, 4);
-  if (signals != 2 || headerBytes != 256 * 3 || records != static_cast<int>(onsets.size()))
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  constexpr size_t kHeaderBytes = 256 * 3;  // the file's header and its two signals'
+  std::string header(kHeaderBytes, '\0');
+  if (!io.read(header.data(), static_cast<std::streamsize>(header.size()))) damaged();
+  if (header.compare(192, 5, "EDF+C") != 0) damaged();
+  const int headerBytes = ParseField(header, 184, 8);
+  const int records = ParseField(header, 236, 8);
+  const int signals = ParseField(header, 252, 4);
+  if (signals != 2 || headerBytes != static_cast<int>(kHeaderBytes) ||
+      records != static_cast<int>(onsets.size()))
     damaged();
   const size_t samplesAt = 256 + static_cast<size_t>(signals) * 216;
-  const int dataSamples = ParseField(bytes, samplesAt, 8);
-  const int annotationSamples = ParseField(bytes, samplesAt + 8, 8);
+  const int dataSamples = ParseField(header, samplesAt, 8);
+  const int annotationSamples = ParseField(header, samplesAt + 8, 8);
   if (dataSamples <= 0 || annotationSamples <= 0) damaged();
   const size_t recordBytes = 2 * static_cast<size_t>(dataSamples + annotationSamples);
   const size_t annotationBytes = 2 * static_cast<size_t>(annotationSamples);
-  if (bytes.size() != static_cast<size_t>(headerBytes) + recordBytes * onsets.size()) damaged();
-  bytes.replace(192, 5, "EDF+D");
+  io.seekg(0, std::ios::end);
+  if (static_cast<size_t>(io.tellg()) != kHeaderBytes + recordBytes * onsets.size()) damaged();
+  const auto put = [&](size_t at, const std::string& bytes) {
+    io.seekp(static_cast<std::streamoff>(at));
+    io.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  put(192, "EDF+D");
   for (size_t r = 0; r < onsets.size(); ++r) {
     std::string tal = OnsetText(onsets[r]) + "\x14\x14";
     tal += '\0';
     if (tal.size() > annotationBytes) damaged();
     tal.resize(annotationBytes, '\0');
-    const size_t at = static_cast<size_t>(headerBytes) + r * recordBytes +
-                      2 * static_cast<size_t>(dataSamples);
-    bytes.replace(at, annotationBytes, tal);
+    put(kHeaderBytes + r * recordBytes + 2 * static_cast<size_t>(dataSamples), tal);
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw ExportError("cannot write " + Quoted(path) + ": the file could not be finished");
+  io.close();
+  if (!io) throw ExportError("cannot write " + Quoted(path) + ": the file could not be finished");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 //   SpikeViewBase::PrintEntry<MyView>(), SpikeViewBase::PrintPreviewEntry<MyView>(),
 #pragma once
 
+#include <functional>
+
 #include <cstdint>
 
 #include "foundation/qmk_string.h"
@@ -109,6 +111,10 @@ class SpikeViewBase : public ViewBase {
 
   // TitleFor(): the document's name, ": " and viewName.
   QMK::String TitleFor(const char16_t* viewName) const;
+  // CopyPictureToClipboard(): RenderToDC as an enhanced metafile and a metafile picture on the
+  // clipboard, framed as the screen shows the view; addMore, when given, then puts more there
+  // while the clipboard is still open. A busy clipboard is reported in a message box.
+  void CopyPictureToClipboard(const std::function<void()>& addMore = {});
   // EnterViewTable(), LeaveViewTable(): the view's entry in its document's table of open
   // views, under its kind (nothing for a view of no kind); left where it still holds this
   // view.

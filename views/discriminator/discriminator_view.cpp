@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "analysis/spike_doc.h"
-#include "foundation/controls/metafile_picture.h"
-#include "foundation/controls/printer_dc.h"
 #include "foundation/numeric_text.h"
 #include "foundation/resource_string.h"
-#include "framework/framework_access.h"
 #include "graph/queen.h"
 #include "platform/com/library.h"
 #include "platform/gdi/gdi.h"
-#include "platform/win32/clipboard.h"
 #include "resources/module_strings.h"
 #include "sdk/recording_notifications.h"
 #include "sdk/zeb_ids.h"
@@ -75,21 +71,6 @@ std::u16string Decimal(int64_t n) {
   const std::string digits = std::to_string(n);
   return std::u16string(digits.begin(), digits.end());
 }
-
-// The clipboard, closed on every path once opened.
-class OpenedClipboard {
- public:
-  explicit OpenedClipboard(HWND owner) : open_(OpenClipboard(owner) != FALSE) {}
-  ~OpenedClipboard() {
-    if (open_) CloseClipboard();
-  }
-  OpenedClipboard(const OpenedClipboard&) = delete;
-  OpenedClipboard& operator=(const OpenedClipboard&) = delete;
-  bool IsOpen() const { return open_; }
-
- private:
-  bool open_;
-};
 
 }  // namespace
 
@@ -469,52 +450,6 @@ void DiscriminatorViewEx::RenderToDC(HDC dc, HDC attributeDC, const TRect& rect)
   if (spikePlot_) spikePlot_->RenderToDC(dc, attributeDC, TRect(rect.left, middle, rect.right, bottom));
 }
 
-void DiscriminatorViewEx::CopyToClipboard() {
-  // The screen DC, the reference DC and the metafile go on every path out, the busy
-  // clipboard's included.
-  TScreenDC screen;
-  TDC* made = nullptr;
-  CreateDefaultPrinterDC(&made);
-  const std::unique_ptr<TDC> reference(made);
-  if (!reference) return;
-
-  const TRect client = GetHandle() ? GetClientRect() : TRect(0, 0, Attr.W, Attr.H);
-  const int64_t screenHorzRes = screen.GetDeviceCaps(HORZRES);
-  const int64_t screenVertRes = screen.GetDeviceCaps(VERTRES);
-  if (screenHorzRes <= 0 || screenVertRes <= 0) return;
-  // The frame in 0.01 mm, as the screen shows the view.
-  const auto frameX = static_cast<int32_t>(int64_t{client.Width()} *
-                                           screen.GetDeviceCaps(HORZSIZE) * 100 / screenHorzRes);
-  const auto frameY = static_cast<int32_t>(int64_t{client.Height()} *
-                                           screen.GetDeviceCaps(VERTSIZE) * 100 / screenVertRes);
-  const TRect frame(0, 0, frameX, frameY);
-  TMetaFileDC metafile(*reference, nullptr, &frame, nullptr);
-  if (!metafile.GetHDC()) return;
-
-  // The frame in the reference device's pixels.
-  const int64_t refHorzSize = int64_t{reference->GetDeviceCaps(HORZSIZE)} * 100;
-  const int64_t refVertSize = int64_t{reference->GetDeviceCaps(VERTSIZE)} * 100;
-  const TRect drawing(
-      0, 0,
-      refHorzSize > 0 ? static_cast<int>(frameX * reference->GetDeviceCaps(HORZRES) / refHorzSize)
-                      : 0,
-      refVertSize > 0 ? static_cast<int>(frameY * reference->GetDeviceCaps(VERTRES) / refVertSize)
-                      : 0);
-  RenderToDC(metafile.GetHDC(), metafile.GetHDC(), drawing);
-
-  PrepareHostClipboard();
-  OpenedClipboard clipboard(GetHandle());
-  EnhMetaFileHolder picture(metafile.Close());
-  if (!clipboard.IsOpen()) {
-    ShowMessageBox(GetHandle(), u"Unable to copy to clipboard at present", u"Error", MB_OK);
-    return;
-  }
-  EmptyClipboard();
-  if (!picture.metafile) return;
-  HGLOBAL windowsPicture = picture.CreateMetaFilePict(*reference);
-  if (SetClipboardData(CF_ENHMETAFILE, picture.metafile)) picture.owned = false;
-  if (windowsPicture && !SetClipboardData(CF_METAFILEPICT, windowsPicture))
-    platform::DeleteMetaFilePict(windowsPicture);
-}
+void DiscriminatorViewEx::CopyToClipboard() { CopyPictureToClipboard(); }
 
 }  // namespace Neuvane
